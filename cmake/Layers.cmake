@@ -1,0 +1,32 @@
+# Each layer is a static library of position-independent objects whose sources
+# are every .cpp in its folder. The platform and kit layers are then folded into
+# the one shared library that the program and every plug-in link, so that a
+# plug-in's windows live in the panel's own window system.
+function(vorlane_layer name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    # A layer not yet populated still links as an empty archive.
+    set(srcs ${PROJECT_BINARY_DIR}/empty_${name}.cpp)
+    file(WRITE ${srcs} "")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  if(ARGN)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# One test program per folder of tests/, from every .cpp in it.
+function(vorlane_test_folder name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VORLANE_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata"
+    VORLANE_STAGE="${VORLANE_STAGE}"
+    VORLANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
