@@ -1,0 +1,73 @@
+#include "platform/base/Module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/base/Strings.h"
+
+namespace win {
+
+namespace {
+
+std::string ReadLink(const char* link) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(link, target.data(), target.size());
+    if (n < 0) return {};
+    if (std::size_t(n) < target.size()) {
+      target.resize(std::size_t(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+std::string ModuleFile(HMODULE module) {
+  if (module) {
+    link_map* map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0]) return map->l_name;
+    // The main program's link map has an empty name.
+  }
+  return ReadLink("/proc/self/exe");
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameW(HMODULE module, char16_t* buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  const std::u16string path = FromUtf8(ModuleFile(module));
+  if (path.empty()) {
+    buffer[0] = 0;
+    return 0;
+  }
+  if (path.size() >= size) {
+    path.copy(buffer, size - 1);
+    buffer[size - 1] = 0;
+    return size;
+  }
+  path.copy(buffer, path.size());
+  buffer[path.size()] = 0;
+  return DWORD(path.size());
+}
+
+HMODULE LoadLibraryA(const char* path) {
+  if (!path || !*path) return nullptr;
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+HMODULE LoadLibraryW(const char16_t* path) {
+  if (!path || !*path) return nullptr;
+  return LoadLibraryA(ToUtf8(path).c_str());
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+  if (!module || !name) return nullptr;
+  return reinterpret_cast<FARPROC>(dlsym(module, name));
+}
+
+BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0 ? TRUE : FALSE; }
+
+}  // namespace win
