@@ -48,6 +48,9 @@ BOOL DeleteObject(HGDIOBJ obj);
 // ---- brushes ---------------------------------------------------------------
 
 HBRUSH CreateSolidBrush(COLORREF color);
+// A brush that fills 32-bit targets with the colour premultiplied by `alpha`
+// and alpha set to `alpha`; on other targets it fills like a solid brush.
+HBRUSH CreateSolidBrushAlpha(COLORREF color, BYTE alpha);
 
 // ---- device contexts -----------------------------------------------------
 
@@ -129,6 +132,7 @@ enum : DWORD { SRCCOPY = 0x00CC0020, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0
 // 32-bit target alpha becomes 255.
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
 // Nearest-neighbour (COLORONCOLOR) or bilinear (HALFTONE) scaling, SRCCOPY only.
+// A negative width or height mirrors: the span runs from x + w to x.
 enum : int { COLORONCOLOR = 3, HALFTONE = 4 };
 int SetStretchBltMode(HDC dc, int mode);
 BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
@@ -147,7 +151,9 @@ struct BLENDFUNCTION {
 // with AC_SRC_ALPHA (32-bit source) each destination channel d, alpha included,
 // becomes s*k + d*(1 - a*k/255); without, each colour becomes s*k + d*(1 - k).
 // Source and destination sizes may differ (the source is then stretched).
-// FALSE for negative sizes or a source rectangle outside the source surface.
+// FALSE for empty or negative sizes or a source rectangle outside the source
+// surface. pixman rounds where the formula truncates (with a constant alpha
+// below 255 it rounds twice, so results may differ from the formula by 2).
 BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
                 BLENDFUNCTION blend);
 
@@ -178,7 +184,8 @@ BOOL OffsetRect(RECT* r, int dx, int dy);
 BOOL InflateRect(RECT* r, int dx, int dy);
 BOOL PtInRect(const RECT* r, POINT p);
 
-// Number of live objects of each kind, for leak tests.
+// Number of live objects of each kind, for leak tests (OBJ_DC counts memory
+// DCs too; stock objects are not counted).
 std::size_t LiveGdiObjects(DWORD type);
 
 }  // namespace win
