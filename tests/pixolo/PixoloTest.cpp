@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/base/Module.h"
+#include "vorlane/pixolo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// Pixolo.dll as the panel binds it: by name, from the program folder.
+struct Pixolo {
+  win::HMODULE module = win::LoadLibraryA(VORLANE_STAGE "/Pixolo.dll");
+  ReadPngExProc read = reinterpret_cast<ReadPngExProc>(win::GetProcAddress(module, "ReadPngEx"));
+  FreePngDataProc free = reinterpret_cast<FreePngDataProc>(win::GetProcAddress(module, "FreePngData"));
+  WritePngExProc write = reinterpret_cast<WritePngExProc>(win::GetProcAddress(module, "WritePngEx"));
+  AllocatePngDataProc allocate =
+      reinterpret_cast<AllocatePngDataProc>(win::GetProcAddress(module, "AllocatePngData"));
+};
+
+const Pixolo& Dll() {
+  static const Pixolo dll;
+  return dll;
+}
+
+Bytes ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct MemoryStream {
+  const Bytes* bytes;
+  std::size_t pos = 0;
+};
+
+std::int32_t ReadMemory(void* ctx, void* buffer, std::int32_t count) {
+  auto* s = static_cast<MemoryStream*>(ctx);
+  const std::size_t n = std::min<std::size_t>(std::size_t(count), s->bytes->size() - s->pos);
+  if (n > 0) std::memcpy(buffer, s->bytes->data() + s->pos, n);
+  s->pos += n;
+  return std::int32_t(n);
+}
+
+std::int32_t WriteMemory(void* ctx, const void* buffer, std::int32_t count) {
+  auto* out = static_cast<Bytes*>(ctx);
+  const auto* b = static_cast<const std::uint8_t*>(buffer);
+  out->insert(out->end(), b, b + count);
+  return count;
+}
+
+// A decoded picture: width, height, channels (3 or 4) and tightly packed rows.
+struct Picture {
+  bool ok = false;
+  std::uint32_t width = 0, height = 0, channels = 0;
+  Bytes pixels;
+};
+
+Picture Decode(const Bytes& bytes) {
+  MemoryStream stream{&bytes};
+  PngData data;
+  std::memset(&data, 0xCD, sizeof data);
+  Picture pic;
+  pic.ok = Dll().read(&data, ReadMemory, &stream) != 0;
+  if (!pic.ok) {
+    // A failed read leaves nothing to release.
+    EXPECT_EQ(data.rows, nullptr);
+    EXPECT_EQ(data.width, 0u);
+    return pic;
+  }
+  EXPECT_EQ(data.bitDepth, 8u);
+  EXPECT_TRUE(data.colorType == PIXOLO_COLOR_RGB || data.colorType == PIXOLO_COLOR_RGBA);
+  pic.width = data.width;
+  pic.height = data.height;
+  pic.channels = data.colorType == PIXOLO_COLOR_RGBA ? 4 : 3;
+  EXPECT_EQ(data.rowBytes, pic.width * pic.channels);
+  for (std::uint32_t r = 0; r < data.height; ++r)
+    pic.pixels.insert(pic.pixels.end(), data.rows[r], data.rows[r] + pic.width * pic.channels);
+  EXPECT_NE(Dll().free(&data), 0);
+  EXPECT_EQ(data.rows, nullptr);
+  return pic;
+}
+
+std::uint32_t Crc(const Bytes& b, std::size_t from);
+void PutU32(Bytes& b, std::uint32_t v);
+
+// The reference: libpng's simplified API. Colour-management chunks are
+// replaced by an sRGB chunk, so that it returns the samples as stored (it
+// would otherwise take 16-bit samples as linear and gamma-encode them), as
+// Pixolo does.
+Picture Reference(const Bytes& bytes) {
+  Bytes plain(bytes.begin(), bytes.begin() + 8);
+  for (std::size_t at = 8; at + 12 <= bytes.size();) {
+    const std::size_t len = std::size_t(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    const std::string type(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8);
+    const std::size_t end = std::min(bytes.size(), at + 12 + len);
+    if (type != "gAMA" && type != "cHRM" && type != "sRGB" && type != "iCCP")
+      plain.insert(plain.end(), bytes.begin() + long(at), bytes.begin() + long(end));
+    if (type == "IHDR") {
+      const std::size_t start = plain.size() + 4;
+      PutU32(plain, 1);
+      for (char c : std::string("sRGB")) plain.push_back(std::uint8_t(c));
+      plain.push_back(0);
+      PutU32(plain, Crc(plain, start));
+    }
+    at = end;
+  }
+  Picture pic;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, plain.data(), plain.size())) return pic;
+  const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  pic.width = image.width;
+  pic.height = image.height;
+  pic.channels = alpha ? 4 : 3;
+  pic.pixels.resize(PNG_IMAGE_SIZE(image));
+  pic.ok = png_image_finish_read(&image, nullptr, pic.pixels.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return pic;
+}
+
+std::vector<fs::path> SuiteFiles() {
+  std::vector<fs::path> files;
+  for (const char* dir : {"pngsuite", "pngsuite/interlaced"}) {
+    for (const auto& e : fs::directory_iterator(fs::path(VORLANE_TESTDATA) / dir))
+      if (e.path().extension() == ".png") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(Pixolo, ExportsEveryEntryPoint) {
+  ASSERT_NE(Dll().module, nullptr);
+  EXPECT_NE(Dll().read, nullptr);
+  EXPECT_NE(Dll().free, nullptr);
+  EXPECT_NE(Dll().write, nullptr);
+  EXPECT_NE(Dll().allocate, nullptr);
+}
+
+TEST(Pixolo, EverySuiteImageMatchesLibpngsExpansion) {
+  ASSERT_NE(Dll().read, nullptr);
+  const auto files = SuiteFiles();
+  ASSERT_GE(files.size(), 50u);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const Bytes bytes = ReadFile(file);
+    const Picture got = Decode(bytes);
+    // libpng's simplified API (1.6.39) scales interlaced 16-bit images
+    // differently from their plain twins, which hold the same pixels; the
+    // plain twin is the reference then.
+    const std::string name = file.filename().string();
+    const bool interlaced16 = bytes.size() > 28 && bytes[28] == 1 && bytes[24] == 16;
+    const fs::path twin = fs::path(VORLANE_TESTDATA) / "pngsuite" / name.substr(1);
+    const Picture want = Reference(interlaced16 && name[0] == 'i' && fs::exists(twin) ? ReadFile(twin) : bytes);
+    ASSERT_TRUE(want.ok);
+    ASSERT_TRUE(got.ok);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    ASSERT_EQ(got.channels, want.channels);
+    ASSERT_EQ(got.pixels.size(), want.pixels.size());
+    // Both scale 16-bit samples to 8 bits, possibly rounding differently.
+    const int tolerance = bytes.size() > 24 && bytes[24] == 16 ? 1 : 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < got.pixels.size(); ++i)
+      worst = std::max(worst, std::abs(int(got.pixels[i]) - int(want.pixels[i])));
+    EXPECT_LE(worst, tolerance);
+  }
+}
+
+TEST(Pixolo, InterlacedImagesEqualTheirPlainTwins) {
+  for (const auto& file : SuiteFiles()) {
+    const std::string name = file.filename().string();
+    if (name[0] != 'i') continue;
+    const fs::path twin = fs::path(VORLANE_TESTDATA) / "pngsuite" / name.substr(1);
+    if (!fs::exists(twin)) continue;
+    SCOPED_TRACE(name);
+    const Picture a = Decode(ReadFile(file)), b = Decode(ReadFile(twin));
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(a.channels, b.channels);
+    EXPECT_EQ(a.pixels, b.pixels);
+  }
+}
+
+TEST(Pixolo, DamagedFilesFailCleanly) {
+  for (const auto& e : fs::directory_iterator(fs::path(VORLANE_TESTDATA) / "png-bad")) {
+    SCOPED_TRACE(e.path().filename().string());
+    const Bytes bytes = ReadFile(e.path());
+    const Picture got = Decode(bytes);
+    // A picture, when there is one, is the image libpng itself sees.
+    if (got.ok) {
+      const Picture want = Reference(bytes);
+      if (want.ok) {
+        EXPECT_EQ(got.pixels, want.pixels);
+      }
+    }
+  }
+  // Empty, not a PNG, only a signature.
+  for (const Bytes& bytes : {Bytes{}, Bytes{'G', 'I', 'F', '8', '9', 'a'},
+                             Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}})
+    EXPECT_FALSE(Decode(bytes).ok);
+}
+
+TEST(Pixolo, TruncatedFilesFailOrGiveTheWholePicture) {
+  for (const char* name : {"basn6a08.png", "basn3p04.png", "ibasn2c16.png"}) {
+    const Bytes bytes = ReadFile(fs::path(VORLANE_TESTDATA) / "pngsuite" / name);
+    const Picture full = Decode(bytes);
+    ASSERT_TRUE(full.ok) << name;
+    int pictures = 0;
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 5) {
+      const Picture part = Decode(Bytes(bytes.begin(), bytes.begin() + long(cut)));
+      if (part.ok) {
+        ++pictures;
+        EXPECT_EQ(part.pixels, full.pixels) << name << " cut at " << cut;
+      }
+    }
+    // Only a file cut inside its trailer can still give the picture.
+    EXPECT_LE(pictures, 3) << name;
+  }
+}
+
+// A stream whose callback misbehaves.
+TEST(Pixolo, MisbehavingReadCallbacksFailCleanly) {
+  const Bytes bytes = ReadFile(fs::path(VORLANE_TESTDATA) / "pngsuite" / "basn2c08.png");
+  PngData data;
+  MemoryStream stream{&bytes};
+  EXPECT_EQ(Dll().read(&data, [](void*, void*, std::int32_t) -> std::int32_t { throw std::runtime_error("io"); },
+                       &stream),
+            0);
+  EXPECT_EQ(Dll().read(&data, [](void*, void*, std::int32_t n) { return n + 1; }, &stream), 0);
+  EXPECT_EQ(Dll().read(&data, [](void*, void*, std::int32_t) { return -1; }, &stream), 0);
+  EXPECT_EQ(Dll().read(&data, nullptr, &stream), 0);
+  EXPECT_EQ(Dll().read(nullptr, ReadMemory, &stream), 0);
+  EXPECT_EQ(data.rows, nullptr);
+  EXPECT_EQ(Dll().free(&data), 0);
+  EXPECT_EQ(Dll().free(nullptr), 0);
+}
+
+std::uint32_t Crc(const Bytes& b, std::size_t from) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = from; i < b.size(); ++i) {
+    c ^= b[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+void PutU32(Bytes& b, std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
+}
+
+// A PNG whose header claims the given size, followed by a tiny IDAT.
+Bytes ClaimedSize(std::uint32_t width, std::uint32_t height) {
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const std::size_t start = b.size() + 4;
+  PutU32(b, 13);
+  for (char c : std::string("IHDR")) b.push_back(std::uint8_t(c));
+  PutU32(b, width);
+  PutU32(b, height);
+  for (std::uint8_t v : {8, 6, 0, 0, 0}) b.push_back(v);
+  PutU32(b, Crc(b, start));
+  const Bytes idat = {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9C};
+  const std::size_t idatStart = b.size() + 4;
+  b.insert(b.end(), idat.begin(), idat.end());
+  PutU32(b, Crc(b, idatStart));
+  return b;
+}
+
+TEST(Pixolo, HugeHeadersAreRefusedBeforeAllocating) {
+  for (const auto& [w, h] : {std::pair{100000u, 100000u}, std::pair{32768u, 32768u}, std::pair{0x7FFFFFFFu, 1u},
+                            std::pair{1u, 40000u}})
+    EXPECT_FALSE(Decode(ClaimedSize(w, h)).ok) << w << "x" << h;
+  PngData data;
+  EXPECT_EQ(Dll().allocate(&data, 32768, 32768, PIXOLO_COLOR_RGBA), 0);
+  EXPECT_EQ(Dll().allocate(&data, 0, 5, PIXOLO_COLOR_RGBA), 0);
+  EXPECT_EQ(Dll().allocate(&data, 5, 5, 3), 0);
+  EXPECT_EQ(data.rows, nullptr);
+}
+
+TEST(Pixolo, WriteThenReadRoundTrips) {
+  struct Case {
+    std::uint32_t colorType;
+    std::uint32_t flags;
+  } cases[] = {{PIXOLO_COLOR_RGBA, 0}, {PIXOLO_COLOR_RGB, 0}, {PIXOLO_COLOR_RGBA, PIXOLO_WRITE_BGR},
+               {PIXOLO_COLOR_RGB, PIXOLO_WRITE_BGR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colorType * 10 + c.flags);
+    const std::uint32_t w = 37, h = 11, ch = c.colorType == PIXOLO_COLOR_RGBA ? 4 : 3;
+    PngData data;
+    ASSERT_NE(Dll().allocate(&data, w, h, c.colorType), 0);
+    EXPECT_EQ(data.rows[h - 1][w * ch - 1], 0);  // zeroed
+    std::uint32_t seed = 12345;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t i = 0; i < w * ch; ++i) data.rows[y][i] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    Bytes file;
+    ASSERT_NE(Dll().write(&data, WriteMemory, &file, c.flags), 0);
+
+    const Picture back = Decode(file);
+    ASSERT_TRUE(back.ok);
+    ASSERT_EQ(back.width, w);
+    ASSERT_EQ(back.height, h);
+    ASSERT_EQ(back.channels, ch);
+    Bytes expected;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::uint8_t* p = data.rows[y] + x * ch;
+        if (c.flags & PIXOLO_WRITE_BGR) {
+          expected.insert(expected.end(), {p[2], p[1], p[0]});
+        } else {
+          expected.insert(expected.end(), {p[0], p[1], p[2]});
+        }
+        if (ch == 4) expected.push_back(p[3]);
+      }
+    EXPECT_EQ(back.pixels, expected);
+    // Any PNG reader reads it.
+    EXPECT_EQ(Reference(file).pixels, expected);
+    EXPECT_NE(Dll().free(&data), 0);
+  }
+}
+
+TEST(Pixolo, WriteFailuresAreReported) {
+  PngData data;
+  ASSERT_NE(Dll().allocate(&data, 4, 4, PIXOLO_COLOR_RGB), 0);
+  EXPECT_EQ(Dll().write(&data, [](void*, const void*, std::int32_t) { return 0; }, nullptr, 0), 0);
+  EXPECT_EQ(Dll().write(&data, [](void*, const void*, std::int32_t) -> std::int32_t { throw 1; }, nullptr, 0), 0);
+  Bytes sink;
+  PngData bad = data;
+  bad.colorType = 4;
+  EXPECT_EQ(Dll().write(&bad, WriteMemory, &sink, 0), 0);
+  bad = data;
+  bad.rows = nullptr;
+  EXPECT_EQ(Dll().write(&bad, WriteMemory, &sink, 0), 0);
+  EXPECT_EQ(Dll().write(&data, nullptr, &sink, 0), 0);
+  EXPECT_NE(Dll().free(&data), 0);
+}
+
+}  // namespace
