@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <grp.h>
 #include <poll.h>
 #include <unistd.h>
@@ -38,7 +39,8 @@ extern char** environ;
 namespace {
 
 constexpr uid_t kNobody = 65534;
-constexpr auto kPatience = 20s;  // upper bound for anything to happen
+constexpr auto kPatience = 20s;          // upper bound for anything to happen
+constexpr auto kLauncherPatience = 10s;  // well below the servers' own 20 s
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -140,8 +142,21 @@ class LauncherTest : public ::testing::Test {
       _exit(203);
     }
     RunResult result;
+    if (pid < 0) return result;
+    // The launcher must end at once; one still running well before the
+    // servers give up is stopped and counts as a failure.
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+    const auto deadline = std::chrono::steady_clock::now() + kLauncherPatience;
+    pid_t ended;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
+    if (ended != pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << path << " did not end within " << kLauncherPatience.count() << " s";
+      return result;
+    }
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     result.error_output = ReadFile(errors);
     return result;
@@ -394,11 +409,22 @@ class ElevationTest : public LauncherTest {
     ASSERT_EQ(chown(socket_path.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod(socket_path.c_str(), 0600), 0);
     ASSERT_EQ(listen(listener_, 4), 0);
+    ASSERT_EQ(pipe2(stop_, O_CLOEXEC), 0);
+  }
+
+  // Once the launcher has ended, any request it made has been answered: an
+  // agent still waiting has nothing more to wait for.
+  void StopAgent() {
+    if (!agent_.joinable()) return;
+    if (write(stop_[1], "x", 1) != 1) ADD_FAILURE() << "cannot stop the agent";
+    agent_.join();
   }
 
   void TearDown() override {
-    if (agent_.joinable()) agent_.join();
+    StopAgent();
     if (listener_ >= 0) close(listener_);
+    for (int fd : stop_)
+      if (fd >= 0) close(fd);
     LauncherTest::TearDown();
   }
 
@@ -406,8 +432,9 @@ class ElevationTest : public LauncherTest {
   // is exactly the installed launcher that asks to be run.
   void StartAgent(bool grant) {
     agent_ = std::thread([this, grant] {
-      pollfd wait{listener_, POLLIN, 0};
-      if (poll(&wait, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) != 1)
+      pollfd wait[] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(wait, 2, static_cast<int>(std::chrono::milliseconds(kPatience).count())) < 1 ||
+          !(wait[0].revents & POLLIN))
         return;
       const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) return;
@@ -451,6 +478,7 @@ class ElevationTest : public LauncherTest {
 
   fs::path launcher_;
   int listener_ = -1;
+  int stop_[2] = {-1, -1};
   std::thread agent_;
   Request request_;
 };
@@ -458,7 +486,7 @@ class ElevationTest : public LauncherTest {
 TEST_F(ElevationTest, RefusedElevationStartsNothing) {
   StartAgent(/*grant=*/false);
   const RunResult run = Run(launcher_, root_, "", kNobody);
-  agent_.join();
+  StopAgent();
   EXPECT_EQ(run.exit_code, 0);
   ASSERT_TRUE(request_.received);
   EXPECT_EQ(request_.caller, kNobody);
@@ -472,7 +500,7 @@ TEST_F(ElevationTest, RefusedElevationStartsNothing) {
 TEST_F(ElevationTest, GrantedElevationStartsTheServerAsRoot) {
   StartAgent(/*grant=*/true);
   const RunResult run = Run(launcher_, root_, "", kNobody);
-  agent_.join();
+  StopAgent();
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.error_output, "");
   ASSERT_TRUE(request_.received);
