@@ -117,7 +117,8 @@ void Launch() {
   }
   const std::optional<std::string> server = lunvex::ServerPathFor(*module_path);
   if (!server) {
-    Say("nothing started: the path is longer than 259 characters for", *module_path);
+    Say("nothing started: its own path or the server's is longer than 259 characters:",
+        *module_path);
     return;
   }
   if (int e = StartDetached(*server); e != 0) Say("cannot start", *server, e);
