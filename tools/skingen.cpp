@@ -4,7 +4,10 @@
 // plug-in backgrounds and the mask picture. Drawn procedurally, so the
 // repository holds no binary art.
 //
-//   vorlane-skingen IMAGE_FOLDER
+//   vorlane-skingen IMAGE_FOLDER [APP_IMAGE_FOLDER]
+//
+// APP_IMAGE_FOLDER, when given, receives the push-button pictures of the demo
+// application.
 #include <png.h>
 
 #include <algorithm>
@@ -206,6 +209,31 @@ Image Strip(bool left) {
   return img;
 }
 
+// A push button for the applications' own windows: a rounded pill.
+Image PushButton(Look look) {
+  Image img(96, 30);
+  Rgba top = Hex(0x3C5A82), bottom = Hex(0x263A56), rim = Hex(0x6C93C8, 0.9);
+  if (look == Look::Hover) {
+    top = Hex(0x4D73A6);
+    bottom = Hex(0x31507A);
+    rim = Hex(0x9CC4FF);
+  } else if (look == Look::Pressed) {
+    top = Hex(0x1E2F47);
+    bottom = Hex(0x2A4262);
+  } else if (look == Look::Disabled) {
+    top = Hex(0x2C3440, 0.6);
+    bottom = Hex(0x232A33, 0.6);
+    rim = Hex(0x49525E, 0.6);
+  }
+  FillRoundedRect(img, 0.5, 0.5, 95.5, 29.5, 8, rim);
+  for (int y = 2; y < 28; ++y)
+    for (int x = 2; x < 94; ++x) {
+      double d = RoundedRectDistance(x + 0.5, y + 0.5, 1.5, 1.5, 94.5, 28.5, 7);
+      img.Blend(x, y, Mix(top, bottom, (y - 2) / 26.0), std::clamp(0.5 - d, 0.0, 1.0));
+    }
+  return img;
+}
+
 // The mask: translucent black, a little darker towards the edges.
 Image MaskPicture() {
   Image img(64, 64);
@@ -220,8 +248,8 @@ Image MaskPicture() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vorlane-skingen IMAGE_FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: vorlane-skingen IMAGE_FOLDER [APP_IMAGE_FOLDER]\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];
@@ -237,5 +265,9 @@ int main(int argc, char** argv) {
   ok &= Strip(true).Save(dir / "left_bg01.png");
   ok &= Strip(false).Save(dir / "right_bg01.png");
   ok &= MaskPicture().Save(dir / "Monitor/popup_black_bg.png");
+  if (argc == 3) {
+    const std::filesystem::path app = argv[2];
+    for (int i = 0; i < 4; ++i) ok &= PushButton(looks[i]).Save(app / ("button_" + std::string(suffix[i]) + ".png"));
+  }
   return ok ? 0 : 1;
 }
