@@ -4,6 +4,7 @@
 // images are cached per face and size, so repeated captions cost little.
 #include "platform/base/Types.h"
 
+#include <string>
 #include <string_view>
 
 namespace win {
@@ -31,6 +32,11 @@ struct LOGFONTW {
 
 // Never fails for a missing family: fontconfig's best match stands in.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
+
+// Whether fonts can be found at all (fontconfig configured, a font
+// installed); when not, `error` tells the user what is missing. Programs call
+// it at start so that a broken set-up is reported instead of drawing no text.
+bool TextEngineReady(std::string* error);
 
 struct TEXTMETRICW {
   LONG tmHeight = 0;  // ascent + descent

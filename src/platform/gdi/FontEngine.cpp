@@ -1,0 +1,412 @@
+#include "platform/gdi/FontEngine.h"
+
+#include <fontconfig/fontconfig.h>
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb-ft.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <list>
+#include <map>
+#include <tuple>
+
+#include "platform/base/Strings.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace win::text {
+
+namespace {
+
+// Unsized design metrics of a face, in font units.
+struct DesignMetrics {
+  int unitsPerEm = 2048;
+  int ascent = 0;   // Windows ascent when the face has one, else the typographic one
+  int descent = 0;  // positive
+  int lineGap = 0;  // hhea line gap minus what the Windows metrics already include
+  int avgCharWidth = 0;
+  int maxAdvance = 0;
+  int underlinePosition = 0;  // negative: below the baseline
+  int underlineThickness = 0;
+  int strikeoutPosition = 0;
+  int strikeoutThickness = 0;
+};
+
+DesignMetrics ReadDesignMetrics(FT_Face face) {
+  DesignMetrics m;
+  m.unitsPerEm = face->units_per_EM ? face->units_per_EM : 2048;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const int hheaAscent = hhea ? hhea->Ascender : face->ascender;
+  const int hheaDescent = hhea ? -hhea->Descender : -face->descender;
+  const int hheaGap = hhea ? hhea->Line_Gap : 0;
+  if (os2 && os2->version != 0xFFFF && (os2->usWinAscent + os2->usWinDescent) > 0) {
+    m.ascent = os2->usWinAscent;
+    m.descent = os2->usWinDescent;
+  } else {
+    m.ascent = hheaAscent;
+    m.descent = hheaDescent;
+  }
+  if (m.ascent + m.descent <= 0) {
+    m.ascent = m.unitsPerEm * 4 / 5;
+    m.descent = m.unitsPerEm / 5;
+  }
+  m.lineGap = std::max(0, hheaGap - ((m.ascent + m.descent) - (hheaAscent + hheaDescent)));
+  m.avgCharWidth = (os2 && os2->version != 0xFFFF) ? os2->xAvgCharWidth : 0;
+  m.maxAdvance = face->max_advance_width;
+  m.underlinePosition = face->underline_position;
+  m.underlineThickness = face->underline_thickness;
+  if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+    m.strikeoutPosition = os2->yStrikeoutPosition;
+    m.strikeoutThickness = os2->yStrikeoutSize;
+  } else {
+    m.strikeoutPosition = m.ascent / 3;
+    m.strikeoutThickness = m.underlineThickness;
+  }
+  return m;
+}
+
+}  // namespace
+
+// A font file as fontconfig matched it for a family, weight and slant, with
+// the styles the file lacks and that are therefore drawn synthetically.
+class FontFace {
+ public:
+  std::string file;
+  int index = 0;
+  std::string family;
+  bool synthBold = false;
+  bool synthItalic = false;
+  DesignMetrics design;
+};
+
+namespace {
+
+std::size_t g_rasterCount = 0;
+
+// Smallest and largest em sizes in pixels the engine opens; outside them a
+// request is clamped, so a hostile height cannot exhaust memory.
+constexpr int kMinEm = 1;
+constexpr int kMaxEm = 2048;
+// The em size of logical fonts with height 0.
+constexpr int kDefaultEm = 12;
+// Sized instances kept for reuse beyond those fonts hold on to.
+constexpr std::size_t kInstanceCacheSize = 64;
+
+struct FaceKey {
+  std::string family;
+  int weight;
+  bool italic;
+  friend bool operator<(const FaceKey& a, const FaceKey& b) {
+    return std::tie(a.family, a.weight, a.italic) < std::tie(b.family, b.weight, b.italic);
+  }
+};
+
+struct InstanceKey {
+  const FontFace* face;
+  long em64;
+  LONG cellHeight;  // the requested cell height, 0 for em-sized requests
+  friend bool operator<(const InstanceKey& a, const InstanceKey& b) {
+    return std::tie(a.face, a.em64, a.cellHeight) < std::tie(b.face, b.em64, b.cellHeight);
+  }
+};
+
+int RoundToInt(double v) { return int(std::lround(v)); }
+
+}  // namespace
+
+class FontLibrary {
+ public:
+  static FontLibrary& Instance() {
+    // Never destroyed: fonts handed out stay valid until the process ends.
+    static FontLibrary* library = new FontLibrary();
+    return *library;
+  }
+
+  bool Usable(std::string* error) const {
+    if (!m_error.empty()) {
+      if (error) *error = m_error;
+      return false;
+    }
+    return true;
+  }
+
+  std::shared_ptr<FontInstance> Open(const FontRequest& request);
+
+ private:
+  FontLibrary();
+  std::shared_ptr<FontFace> Match(const FaceKey& key);
+  std::shared_ptr<FontInstance> Create(const std::shared_ptr<FontFace>& face, const FontRequest& request);
+
+  FT_Library m_ft = nullptr;
+  FcConfig* m_config = nullptr;
+  std::string m_error;
+  std::map<FaceKey, std::shared_ptr<FontFace>> m_faces;
+  // Most recently used first.
+  std::list<std::pair<InstanceKey, std::shared_ptr<FontInstance>>> m_instances;
+};
+
+FontLibrary::FontLibrary() {
+  if (FT_Init_FreeType(&m_ft) != 0) {
+    m_ft = nullptr;
+    m_error = "text: FreeType could not be initialised";
+    return;
+  }
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // fontconfig's configuration parser loses a few hundred bytes once per
+    // process; that is not ours to report.
+    __lsan::ScopedDisabler ignoreFontconfigParser;
+#endif
+    m_config = FcInitLoadConfigAndFonts();
+  }
+  if (!m_config) {
+    m_error = "text: fontconfig has no configuration (is the fontconfig package installed?)";
+    return;
+  }
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcConfigSubstitute(m_config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(m_config, pattern, &result);
+  FcChar8* file = nullptr;
+  if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
+    m_error = "text: fontconfig finds no font (install fonts-liberation2 or fonts-dejavu-core)";
+  }
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+}
+
+std::shared_ptr<FontFace> FontLibrary::Match(const FaceKey& key) {
+  auto found = m_faces.find(key);
+  if (found != m_faces.end()) return found->second;
+
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY,
+                     reinterpret_cast<const FcChar8*>(key.family.empty() ? "sans-serif" : key.family.c_str()));
+  const int fcWeight = FcWeightFromOpenType(std::clamp(key.weight, 1, 1000));
+  FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight);
+  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(m_config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(m_config, pattern, &result);
+  FcPatternDestroy(pattern);
+
+  std::shared_ptr<FontFace> face;
+  FcChar8* file = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    face = std::make_shared<FontFace>();
+    face->file = reinterpret_cast<const char*>(file);
+    int index = 0;
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) face->index = index;
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+      face->family = reinterpret_cast<const char*>(family);
+    }
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    face->synthBold = fcWeight >= FC_WEIGHT_BOLD && weight < FC_WEIGHT_DEMIBOLD;
+    face->synthItalic = key.italic && slant == FC_SLANT_ROMAN;
+    FT_Face probe = nullptr;
+    if (FT_New_Face(m_ft, face->file.c_str(), face->index, &probe) == 0) {
+      face->design = ReadDesignMetrics(probe);
+      FT_Done_Face(probe);
+    } else {
+      face.reset();
+    }
+  }
+  if (match) FcPatternDestroy(match);
+  m_faces.emplace(key, face);
+  return face;
+}
+
+std::shared_ptr<FontInstance> FontLibrary::Open(const FontRequest& request) {
+  if (!m_error.empty()) return nullptr;
+  std::shared_ptr<FontFace> face = Match(FaceKey{ToUtf8(request.family), request.weight, request.italic});
+  if (!face && !request.family.empty()) face = Match(FaceKey{std::string(), request.weight, request.italic});
+  if (!face) return nullptr;
+  return Create(face, request);
+}
+
+std::shared_ptr<FontInstance> FontLibrary::Create(const std::shared_ptr<FontFace>& face,
+                                                  const FontRequest& request) {
+  const DesignMetrics& design = face->design;
+  const double cellUnits = double(design.ascent + design.descent);
+
+  // The em size in pixels, and for cell-sized requests the exact cell.
+  double em = kDefaultEm;
+  LONG cell = 0;
+  if (request.height > 0) {
+    cell = std::min<LONG>(request.height, LONG(kMaxEm * 4));
+    em = double(cell) * design.unitsPerEm / cellUnits;
+  } else if (request.height < 0) {
+    em = -double(std::max<LONG>(request.height, -LONG(kMaxEm)));
+  }
+  em = std::clamp(em, double(kMinEm), double(kMaxEm));
+  const long em64 = std::lround(em * 64.0);
+
+  const InstanceKey key{face.get(), em64, cell};
+  for (auto it = m_instances.begin(); it != m_instances.end(); ++it) {
+    if (!(it->first < key) && !(key < it->first)) {
+      m_instances.splice(m_instances.begin(), m_instances, it);
+      return it->second;
+    }
+  }
+
+  FT_Face ft = nullptr;
+  if (FT_New_Face(m_ft, face->file.c_str(), face->index, &ft) != 0) return nullptr;
+  if (FT_Set_Char_Size(ft, 0, em64, 72, 72) != 0) {
+    FT_Done_Face(ft);
+    return nullptr;
+  }
+  auto font = std::shared_ptr<FontInstance>(new FontInstance());
+  font->m_face = face;
+  font->m_ftFace = ft;
+  font->m_hbFont = hb_ft_font_create_referenced(ft);
+  font->m_hbBuffer = hb_buffer_create();
+  font->m_synthBold = face->synthBold;
+  font->m_synthItalic = face->synthItalic;
+  font->m_boldAdvance = face->synthBold ? std::max(1, RoundToInt(em / 24.0)) : 0;
+  font->m_family = face->family;
+
+  const double scale = em64 / 64.0 / design.unitsPerEm;
+  FontMetrics& m = font->m_metrics;
+  if (cell > 0) {
+    m.tm.tmAscent = RoundToInt(design.ascent * double(cell) / cellUnits);
+    m.tm.tmDescent = cell - m.tm.tmAscent;
+  } else {
+    m.tm.tmAscent = RoundToInt(design.ascent * scale);
+    m.tm.tmDescent = RoundToInt(design.descent * scale);
+  }
+  m.tm.tmHeight = m.tm.tmAscent + m.tm.tmDescent;
+  m.tm.tmInternalLeading = std::max(0, m.tm.tmHeight - RoundToInt(em64 / 64.0));
+  m.tm.tmExternalLeading = RoundToInt(design.lineGap * scale);
+  m.tm.tmMaxCharWidth = std::max(1, RoundToInt(design.maxAdvance * scale)) + font->m_boldAdvance;
+  if (design.avgCharWidth > 0) {
+    m.tm.tmAveCharWidth = std::max(1, RoundToInt(design.avgCharWidth * scale)) + font->m_boldAdvance;
+  } else {
+    std::vector<ShapedGlyph> glyphs;
+    m.tm.tmAveCharWidth = std::max(1, font->Shape(u"x", &glyphs));
+  }
+  m.underlineThickness = std::max(1, RoundToInt(design.underlineThickness * scale));
+  m.underlinePosition = std::max(1, RoundToInt(-design.underlinePosition * scale) - m.underlineThickness / 2);
+  m.strikeoutThickness = std::max(1, RoundToInt(design.strikeoutThickness * scale));
+  m.strikeoutPosition = RoundToInt(design.strikeoutPosition * scale);
+
+  m_instances.emplace_front(key, font);
+  if (m_instances.size() > kInstanceCacheSize) m_instances.pop_back();
+  return font;
+}
+
+FontInstance::~FontInstance() {
+  if (m_hbBuffer) hb_buffer_destroy(m_hbBuffer);
+  if (m_hbFont) hb_font_destroy(m_hbFont);  // releases the FT_Face it references
+}
+
+std::uint32_t FontInstance::LoadFlags() const {
+  // Light hinting keeps glyph shapes and widths true to the design while
+  // snapping them to the pixel grid vertically. Styles drawn synthetically
+  // need the outline.
+  std::uint32_t flags = FT_LOAD_TARGET_LIGHT;
+  if (m_synthBold || m_synthItalic) flags |= FT_LOAD_NO_BITMAP;
+  return flags;
+}
+
+int FontInstance::Shape(std::u16string_view text, std::vector<ShapedGlyph>* glyphs) {
+  glyphs->clear();
+  if (text.empty()) return 0;
+  hb_buffer_clear_contents(m_hbBuffer);
+  hb_buffer_add_utf16(m_hbBuffer, reinterpret_cast<const std::uint16_t*>(text.data()), int(text.size()), 0,
+                      int(text.size()));
+  hb_buffer_guess_segment_properties(m_hbBuffer);
+  // Text runs left to right here; right-to-left scripts keep their shaping
+  // but are laid out in logical order.
+  hb_buffer_set_direction(m_hbBuffer, HB_DIRECTION_LTR);
+  hb_shape(m_hbFont, m_hbBuffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(m_hbBuffer, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(m_hbBuffer, &count);
+  glyphs->reserve(count);
+  int pen = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    ShapedGlyph g;
+    g.glyph = info[i].codepoint;
+    g.cluster = info[i].cluster;
+    g.x = pen + int((pos[i].x_offset + 32) >> 6);
+    g.y = int((pos[i].y_offset + 32) >> 6);
+    const int advance = int((pos[i].x_advance + 32) >> 6);
+    g.advance = advance + (advance > 0 ? m_boldAdvance : 0);
+    glyphs->push_back(g);
+    pen += g.advance;
+  }
+  return pen;
+}
+
+void FontInstance::UnitAdvances(std::u16string_view text, std::vector<int>* advances) {
+  advances->assign(text.size(), 0);
+  std::vector<ShapedGlyph> glyphs;
+  Shape(text, &glyphs);
+  for (const ShapedGlyph& g : glyphs) {
+    if (g.cluster < text.size()) (*advances)[g.cluster] += g.advance;
+  }
+}
+
+const GlyphImage& FontInstance::Glyph(std::uint32_t glyph) {
+  auto found = m_glyphs.find(glyph);
+  if (found != m_glyphs.end()) return found->second;
+  GlyphImage& image = m_glyphs[glyph];
+  ++g_rasterCount;
+  if (FT_Load_Glyph(m_ftFace, glyph, FT_Int32(LoadFlags())) != 0) return image;
+  FT_GlyphSlot slot = m_ftFace->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (m_synthItalic) {
+      // A slant of about 12 degrees, as oblique faces have.
+      FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+      FT_Outline_Transform(&slot->outline, &shear);
+    }
+    if (m_synthBold) FT_Outline_EmboldenXY(&slot->outline, m_boldAdvance * 64, 0);
+  }
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return image;
+  const FT_Bitmap& bm = slot->bitmap;
+  image.left = slot->bitmap_left;
+  image.top = slot->bitmap_top;
+  image.width = int(bm.width);
+  image.height = int(bm.rows);
+  image.coverage.assign(std::size_t(image.width) * std::size_t(image.height), 0);
+  for (int y = 0; y < image.height; ++y) {
+    const unsigned char* src = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+    std::uint8_t* dst = image.coverage.data() + std::size_t(y) * std::size_t(image.width);
+    for (int x = 0; x < image.width; ++x) {
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+        dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+      } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        const int levels = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+        dst[x] = std::uint8_t(levels == 255 ? src[x] : src[x] * 255 / levels);
+      }
+    }
+  }
+  return image;
+}
+
+std::shared_ptr<FontInstance> OpenFont(const FontRequest& request) {
+  return FontLibrary::Instance().Open(request);
+}
+
+std::shared_ptr<FontInstance> DefaultFont() {
+  static std::shared_ptr<FontInstance>* font = new std::shared_ptr<FontInstance>(OpenFont(FontRequest{}));
+  return *font;
+}
+
+std::size_t GlyphRasterCount() { return g_rasterCount; }
+
+bool CheckFontConfiguration(std::string* error) { return FontLibrary::Instance().Usable(error); }
+
+}  // namespace win::text

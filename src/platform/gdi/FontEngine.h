@@ -1,0 +1,115 @@
+#pragma once
+// Internal view of the text engine: faces found through fontconfig, opened at
+// a pixel size with FreeType, shaped with HarfBuzz, and their glyph images
+// cached per face, size and glyph.
+//
+// Sizes follow the logical-font rules: a positive height is the cell height
+// (ascent plus descent, from the face's Windows metrics when it has them), a
+// negative height the em size in pixels. Glyphs are placed on whole pixels
+// with rounded advances, so a caption measures and draws the same everywhere.
+//
+// Everything here runs on the GUI thread.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include "platform/gdi/Text.h"
+
+namespace win::text {
+
+// A glyph's anti-aliased coverage: `width` x `height` bytes, its top-left
+// corner `left` pixels right of the pen and `top` pixels above the baseline.
+struct GlyphImage {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> coverage;
+};
+
+// One glyph of shaped text: its pen position in pixels from the start of the
+// run and the UTF-16 index of the character it belongs to.
+struct ShapedGlyph {
+  std::uint32_t glyph = 0;
+  int x = 0;
+  int y = 0;  // positive is up
+  int advance = 0;
+  std::uint32_t cluster = 0;
+};
+
+struct FontMetrics {
+  TEXTMETRICW tm;
+  int underlinePosition = 0;  // pixels below the baseline to the line's top
+  int underlineThickness = 1;
+  int strikeoutPosition = 0;  // pixels above the baseline to the line's top
+  int strikeoutThickness = 1;
+};
+
+class FontFace;
+
+// A face at one pixel size.
+class FontInstance {
+ public:
+  ~FontInstance();
+  FontInstance(const FontInstance&) = delete;
+  FontInstance& operator=(const FontInstance&) = delete;
+
+  const FontMetrics& Metrics() const { return m_metrics; }
+  // The family fontconfig chose.
+  const std::string& Family() const { return m_family; }
+
+  // Shapes `text` left to right and returns the advance in pixels.
+  int Shape(std::u16string_view text, std::vector<ShapedGlyph>* glyphs);
+  // Advance of every UTF-16 unit: a cluster's advance goes to its first unit,
+  // the other units of the cluster get 0.
+  void UnitAdvances(std::u16string_view text, std::vector<int>* advances);
+  // The cached image of a glyph, rasterised on first use.
+  const GlyphImage& Glyph(std::uint32_t glyph);
+
+ private:
+  friend class FontLibrary;
+  FontInstance() = default;
+  std::uint32_t LoadFlags() const;
+
+  std::shared_ptr<FontFace> m_face;
+  FT_Face m_ftFace = nullptr;  // its own face object, set to this size
+  hb_font_t* m_hbFont = nullptr;
+  hb_buffer_t* m_hbBuffer = nullptr;  // reused by every Shape
+  bool m_synthBold = false;
+  bool m_synthItalic = false;
+  int m_boldAdvance = 0;
+  std::string m_family;
+  FontMetrics m_metrics;
+  std::unordered_map<std::uint32_t, GlyphImage> m_glyphs;
+};
+
+struct FontRequest {
+  std::u16string family;  // empty: the default sans-serif face
+  LONG height = 0;
+  LONG weight = FW_NORMAL;
+  bool italic = false;
+};
+
+// The face for a request: fontconfig's best match for the family, never null
+// unless the system has no usable font at all.
+std::shared_ptr<FontInstance> OpenFont(const FontRequest& request);
+// The font of device contexts that have none selected.
+std::shared_ptr<FontInstance> DefaultFont();
+
+// Glyphs rasterised so far in this process; the glyph cache keeps a repeated
+// caption from adding to it.
+std::size_t GlyphRasterCount();
+
+// Checks that fontconfig has a configuration and finds a font; fills `error`
+// with a message a user can act on when not.
+bool CheckFontConfiguration(std::string* error);
+
+}  // namespace win::text

@@ -1,0 +1,115 @@
+#include "platform/gdi/TextRaster.h"
+
+#include <algorithm>
+
+namespace win::text {
+
+namespace {
+
+// Blends colour c over d with coverage a: full coverage gives c exactly, none
+// leaves d.
+inline BYTE Mix(int c, int d, int a) { return BYTE((c * a + d * (255 - a) + 127) / 255); }
+
+struct Ink {
+  BYTE b, g, r, grey;
+};
+
+Ink InkOf(COLORREF color) {
+  const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+  return Ink{BYTE(b), BYTE(g), BYTE(r), BYTE((299 * r + 587 * g + 114 * b + 500) / 1000)};
+}
+
+class Painter {
+ public:
+  Painter(const PixelTarget& target, std::span<const RECT> clip) : m_target(target), m_clip(clip) {}
+
+  // Blends a coverage image whose top-left lands on (x, y).
+  void Coverage(const std::uint8_t* coverage, int width, int height, int x, int y, const Ink& ink) {
+    const RECT box{x, y, x + width, y + height};
+    for (const RECT& c : m_clip) {
+      const int x0 = std::max(box.left, c.left), x1 = std::min(box.right, c.right);
+      const int y0 = std::max(box.top, c.top), y1 = std::min(box.bottom, c.bottom);
+      for (int py = y0; py < y1; ++py) {
+        const std::uint8_t* src = coverage + std::size_t(py - y) * std::size_t(width) + (x0 - x);
+        BlendRow(py, x0, x1, src, ink);
+      }
+    }
+  }
+
+  // Fills a rectangle with full coverage.
+  void Fill(const RECT& box, const Ink& ink) {
+    for (const RECT& c : m_clip) {
+      const int x0 = std::max(box.left, c.left), x1 = std::min(box.right, c.right);
+      const int y0 = std::max(box.top, c.top), y1 = std::min(box.bottom, c.bottom);
+      for (int py = y0; py < y1; ++py) BlendRow(py, x0, x1, nullptr, ink);
+    }
+  }
+
+ private:
+  void BlendRow(int y, int x0, int x1, const std::uint8_t* src, const Ink& ink) {
+    if (x0 >= x1) return;
+    BYTE* row = m_target.bits + std::ptrdiff_t(y) * m_target.stride;
+    const int bpp = m_target.bitsPerPixel / 8;
+    for (int x = x0; x < x1; ++x) {
+      const int a = src ? src[x - x0] : 255;
+      if (a == 0) continue;
+      BYTE* p = row + std::ptrdiff_t(x) * bpp;
+      if (bpp == 1) {
+        p[0] = Mix(ink.grey, p[0], a);
+      } else {
+        p[0] = Mix(ink.b, p[0], a);
+        p[1] = Mix(ink.g, p[1], a);
+        p[2] = Mix(ink.r, p[2], a);
+      }
+    }
+  }
+
+  const PixelTarget& m_target;
+  std::span<const RECT> m_clip;
+};
+
+}  // namespace
+
+void RenderText(FontInstance& font, const TextLayout& layout, POINT offset, const TextPaint& paint,
+                std::span<const RECT> clip, const PixelTarget& target) {
+  if (!target.bits || (target.bitsPerPixel != 8 && target.bitsPerPixel != 24 && target.bitsPerPixel != 32)) return;
+  // Clip rectangles are trusted only inside the target.
+  std::vector<RECT> inside;
+  for (const RECT& c : clip) {
+    RECT r{std::max(c.left, 0), std::max(c.top, 0), std::min(c.right, target.width), std::min(c.bottom, target.height)};
+    if (r.left < r.right && r.top < r.bottom) inside.push_back(r);
+  }
+  if (inside.empty()) return;
+  Painter painter(target, inside);
+  const Ink ink = InkOf(paint.color);
+  const FontMetrics& metrics = font.Metrics();
+
+  for (const LaidLine& line : layout.lines) {
+    const int left = line.x + offset.x;
+    const int top = line.y + offset.y;
+    const int baseline = top + layout.ascent;
+    if (paint.opaque) painter.Fill(RECT{left, top, left + line.width, top + layout.lineHeight}, InkOf(paint.background));
+    for (const LaidSegment& segment : line.segments) {
+      for (const ShapedGlyph& g : segment.glyphs) {
+        const GlyphImage& image = font.Glyph(g.glyph);
+        if (image.width == 0 || image.height == 0) continue;
+        painter.Coverage(image.coverage.data(), image.width, image.height, left + segment.x + g.x + image.left,
+                         baseline - g.y - image.top, ink);
+      }
+    }
+    const int underlineTop = baseline + metrics.underlinePosition;
+    if (paint.underline && line.width > 0) {
+      painter.Fill(RECT{left, underlineTop, left + line.width, underlineTop + metrics.underlineThickness}, ink);
+    }
+    for (const Span& span : line.mnemonics) {
+      painter.Fill(RECT{left + span.x0, underlineTop, left + span.x1, underlineTop + metrics.underlineThickness},
+                   ink);
+    }
+    if (paint.strikeout && line.width > 0) {
+      const int strikeTop = baseline - metrics.strikeoutPosition;
+      painter.Fill(RECT{left, strikeTop, left + line.width, strikeTop + metrics.strikeoutThickness}, ink);
+    }
+  }
+}
+
+}  // namespace win::text
