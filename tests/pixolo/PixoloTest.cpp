@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "../support/PngReference.h"
 #include "platform/base/Module.h"
 #include "vorlane/pixolo.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using pngref::Bytes;
+using pngref::Crc;
+using pngref::PutU32;
+using pngref::ReadFile;
 
 // Pixolo.dll as the panel binds it: by name, from the program folder.
 struct Pixolo {
@@ -30,11 +34,6 @@ struct Pixolo {
 const Pixolo& Dll() {
   static const Pixolo dll;
   return dll;
-}
-
-Bytes ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct MemoryStream {
@@ -57,12 +56,7 @@ std::int32_t WriteMemory(void* ctx, const void* buffer, std::int32_t count) {
   return count;
 }
 
-// A decoded picture: width, height, channels (3 or 4) and tightly packed rows.
-struct Picture {
-  bool ok = false;
-  std::uint32_t width = 0, height = 0, channels = 0;
-  Bytes pixels;
-};
+using pngref::Picture;
 
 Picture Decode(const Bytes& bytes) {
   MemoryStream stream{&bytes};
@@ -89,55 +83,6 @@ Picture Decode(const Bytes& bytes) {
   return pic;
 }
 
-std::uint32_t Crc(const Bytes& b, std::size_t from);
-void PutU32(Bytes& b, std::uint32_t v);
-
-// The reference: libpng's simplified API. Colour-management chunks are
-// replaced by an sRGB chunk, so that it returns the samples as stored (it
-// would otherwise take 16-bit samples as linear and gamma-encode them), as
-// Pixolo does.
-Picture Reference(const Bytes& bytes) {
-  Bytes plain(bytes.begin(), bytes.begin() + 8);
-  for (std::size_t at = 8; at + 12 <= bytes.size();) {
-    const std::size_t len = std::size_t(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
-    const std::string type(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8);
-    const std::size_t end = std::min(bytes.size(), at + 12 + len);
-    if (type != "gAMA" && type != "cHRM" && type != "sRGB" && type != "iCCP")
-      plain.insert(plain.end(), bytes.begin() + long(at), bytes.begin() + long(end));
-    if (type == "IHDR") {
-      const std::size_t start = plain.size() + 4;
-      PutU32(plain, 1);
-      for (char c : std::string("sRGB")) plain.push_back(std::uint8_t(c));
-      plain.push_back(0);
-      PutU32(plain, Crc(plain, start));
-    }
-    at = end;
-  }
-  Picture pic;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, plain.data(), plain.size())) return pic;
-  const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  pic.width = image.width;
-  pic.height = image.height;
-  pic.channels = alpha ? 4 : 3;
-  pic.pixels.resize(PNG_IMAGE_SIZE(image));
-  pic.ok = png_image_finish_read(&image, nullptr, pic.pixels.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return pic;
-}
-
-std::vector<fs::path> SuiteFiles() {
-  std::vector<fs::path> files;
-  for (const char* dir : {"pngsuite", "pngsuite/interlaced"}) {
-    for (const auto& e : fs::directory_iterator(fs::path(VORLANE_TESTDATA) / dir))
-      if (e.path().extension() == ".png") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(Pixolo, ExportsEveryEntryPoint) {
   ASSERT_NE(Dll().module, nullptr);
   EXPECT_NE(Dll().read, nullptr);
@@ -148,19 +93,13 @@ TEST(Pixolo, ExportsEveryEntryPoint) {
 
 TEST(Pixolo, EverySuiteImageMatchesLibpngsExpansion) {
   ASSERT_NE(Dll().read, nullptr);
-  const auto files = SuiteFiles();
+  const auto files = pngref::SuiteFiles(VORLANE_TESTDATA);
   ASSERT_GE(files.size(), 50u);
   for (const auto& file : files) {
     SCOPED_TRACE(file.filename().string());
     const Bytes bytes = ReadFile(file);
     const Picture got = Decode(bytes);
-    // libpng's simplified API (1.6.39) scales interlaced 16-bit images
-    // differently from their plain twins, which hold the same pixels; the
-    // plain twin is the reference then.
-    const std::string name = file.filename().string();
-    const bool interlaced16 = bytes.size() > 28 && bytes[28] == 1 && bytes[24] == 16;
-    const fs::path twin = fs::path(VORLANE_TESTDATA) / "pngsuite" / name.substr(1);
-    const Picture want = Reference(interlaced16 && name[0] == 'i' && fs::exists(twin) ? ReadFile(twin) : bytes);
+    const Picture want = pngref::DecodeSuiteFile(file);
     ASSERT_TRUE(want.ok);
     ASSERT_TRUE(got.ok);
     EXPECT_EQ(got.width, want.width);
@@ -168,7 +107,7 @@ TEST(Pixolo, EverySuiteImageMatchesLibpngsExpansion) {
     ASSERT_EQ(got.channels, want.channels);
     ASSERT_EQ(got.pixels.size(), want.pixels.size());
     // Both scale 16-bit samples to 8 bits, possibly rounding differently.
-    const int tolerance = bytes.size() > 24 && bytes[24] == 16 ? 1 : 0;
+    const int tolerance = pngref::SuiteTolerance(file);
     int worst = 0;
     for (std::size_t i = 0; i < got.pixels.size(); ++i)
       worst = std::max(worst, std::abs(int(got.pixels[i]) - int(want.pixels[i])));
@@ -177,7 +116,7 @@ TEST(Pixolo, EverySuiteImageMatchesLibpngsExpansion) {
 }
 
 TEST(Pixolo, InterlacedImagesEqualTheirPlainTwins) {
-  for (const auto& file : SuiteFiles()) {
+  for (const auto& file : pngref::SuiteFiles(VORLANE_TESTDATA)) {
     const std::string name = file.filename().string();
     if (name[0] != 'i') continue;
     const fs::path twin = fs::path(VORLANE_TESTDATA) / "pngsuite" / name.substr(1);
@@ -197,7 +136,7 @@ TEST(Pixolo, DamagedFilesFailCleanly) {
     const Picture got = Decode(bytes);
     // A picture, when there is one, is the image libpng itself sees.
     if (got.ok) {
-      const Picture want = Reference(bytes);
+      const Picture want = pngref::Decode(bytes);
       if (want.ok) {
         EXPECT_EQ(got.pixels, want.pixels);
       }
@@ -242,19 +181,6 @@ TEST(Pixolo, MisbehavingReadCallbacksFailCleanly) {
   EXPECT_EQ(data.rows, nullptr);
   EXPECT_EQ(Dll().free(&data), 0);
   EXPECT_EQ(Dll().free(nullptr), 0);
-}
-
-std::uint32_t Crc(const Bytes& b, std::size_t from) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < b.size(); ++i) {
-    c ^= b[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return ~c;
-}
-
-void PutU32(Bytes& b, std::uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(std::uint8_t(v >> s));
 }
 
 // A PNG whose header claims the given size, followed by a tiny IDAT.
@@ -321,7 +247,7 @@ TEST(Pixolo, WriteThenReadRoundTrips) {
       }
     EXPECT_EQ(back.pixels, expected);
     // Any PNG reader reads it.
-    EXPECT_EQ(Reference(file).pixels, expected);
+    EXPECT_EQ(pngref::Decode(file).pixels, expected);
     EXPECT_NE(Dll().free(&data), 0);
   }
 }
