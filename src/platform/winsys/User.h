@@ -44,7 +44,10 @@ enum : DWORD {
   WS_EX_APPWINDOW = 0x00040000,
   WS_EX_LAYERED = 0x00080000,
 };
-enum : int { GWL_WNDPROC = -4, GWL_STYLE = -16, GWL_EXSTYLE = -20, GWL_USERDATA = -21 };
+enum : int { GWL_WNDPROC = -4, GWL_HWNDPARENT = -8, GWL_ID = -12, GWL_STYLE = -16, GWL_EXSTYLE = -20,
+             GWL_USERDATA = -21 };
+// Position given to CreateWindowExW for "anywhere": the window system uses 0.
+constexpr int CW_USEDEFAULT = int(0x80000000u);
 
 // ---- messages --------------------------------------------------------------
 
@@ -64,11 +67,16 @@ enum : UINT {
   WM_ERASEBKGND = 0x0014,
   WM_SHOWWINDOW = 0x0018,
   WM_SETTINGCHANGE = 0x001A,
+  WM_STYLECHANGING = 0x007C,
+  WM_STYLECHANGED = 0x007D,
   WM_WINDOWPOSCHANGING = 0x0046,
   WM_WINDOWPOSCHANGED = 0x0047,
+  WM_NCCREATE = 0x0081,
   WM_NCDESTROY = 0x0082,
   WM_NCHITTEST = 0x0084,
+  WM_NCMOUSEMOVE = 0x00A0,
   WM_NCLBUTTONDOWN = 0x00A1,
+  WM_NCLBUTTONUP = 0x00A2,
   WM_KEYDOWN = 0x0100,
   WM_KEYUP = 0x0101,
   WM_CHAR = 0x0102,
@@ -93,7 +101,11 @@ enum : UINT {
 enum : WPARAM { MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008, MK_MBUTTON = 0x0010 };
 enum : LRESULT { HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2 };
 enum : WPARAM { SC_MINIMIZE = 0xF020, SC_RESTORE = 0xF120, SC_CLOSE = 0xF060 };
-enum : UINT { VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_SHIFT = 0x10, VK_CONTROL = 0x11 };
+enum : UINT { VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_SHIFT = 0x10,
+             VK_CONTROL = 0x11, VK_MENU = 0x12 };
+// WM_ACTIVATE's low word of wParam; WM_SIZE's wParam.
+enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
+enum : WPARAM { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1 };
 
 // The record WM_WINDOWPOSCHANGING/CHANGED carry (lParam points to it); a
 // handler of WM_WINDOWPOSCHANGING may change x, y, cx, cy or flags.
@@ -112,10 +124,36 @@ struct WINDOWPOS {
 struct WNDCLASSW {
   WNDPROC lpfnWndProc = nullptr;
   std::u16string className;
+  HBRUSH hbrBackground = 0;  // what DefWindowProc's WM_ERASEBKGND fills with; 0: nothing
 };
+// FALSE when the name is empty, already registered, or the procedure missing.
 BOOL RegisterClassW(const WNDCLASSW& cls);
+BOOL UnregisterClassW(std::u16string_view className);
 
-// `parent` is the parent for WS_CHILD windows and the owner otherwise.
+// WM_NCCREATE and WM_CREATE carry a pointer to this record in lParam.
+struct CREATESTRUCTW {
+  void* lpCreateParams = nullptr;
+  HWND hwndParent = 0;
+  int cy = 0;
+  int cx = 0;
+  int y = 0;
+  int x = 0;
+  DWORD style = 0;
+  const char16_t* lpszName = nullptr;
+  const char16_t* lpszClass = nullptr;
+  DWORD dwExStyle = 0;
+};
+// WM_STYLECHANGING/WM_STYLECHANGED: wParam is GWL_STYLE or GWL_EXSTYLE, lParam
+// points to this record (a WM_STYLECHANGING handler may change styleNew).
+struct STYLESTRUCT {
+  DWORD styleOld = 0;
+  DWORD styleNew = 0;
+};
+
+// `parent` is the parent for WS_CHILD windows and the owner otherwise. A window is
+// a child exactly when WS_CHILD is set and WS_POPUP is not: WS_POPUP | WS_CHILD
+// makes an owned top-level window. There is no non-client frame: the client
+// area of every window is its whole rectangle.
 HWND CreateWindowExW(DWORD exStyle, std::u16string_view className, std::u16string_view caption,
                      DWORD style, int x, int y, int width, int height, HWND parent,
                      void* createParam = nullptr);
@@ -136,9 +174,21 @@ std::u16string GetClassName(HWND hwnd);
 std::u16string GetWindowTextW(HWND hwnd);
 BOOL SetWindowTextW(HWND hwnd, std::u16string_view text);
 
+// The parent of a child window; the owner of a WS_POPUP window; 0 otherwise.
 HWND GetParent(HWND hwnd);
-enum : UINT { GW_OWNER = 4 };
+// Makes `hwnd` a child of `parent` (0: a top-level window); returns the old parent.
+HWND SetParent(HWND hwnd, HWND parent);
+BOOL IsChild(HWND parent, HWND hwnd);  // `hwnd` is a descendant of `parent`
+enum : UINT { GA_PARENT = 1, GA_ROOT = 2, GA_ROOTOWNER = 3 };
+HWND GetAncestor(HWND hwnd, UINT flags);
+// Siblings in z-order (first is the top), the owner, the topmost child.
+enum : UINT { GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4, GW_CHILD = 5 };
 HWND GetWindow(HWND hwnd, UINT cmd);
+// Top-level windows (or a window's descendants) in z-order from the top; the
+// callback returns FALSE to stop. Windows destroyed during the walk are skipped.
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 // Top-level window whose class and caption match (empty view: any); 0 if none.
 // On X11 this also finds windows of other processes.
 HWND FindWindowW(const char16_t* className, const char16_t* caption);
@@ -166,8 +216,15 @@ enum : UINT {
   SWP_FRAMECHANGED = 0x0020,
   SWP_SHOWWINDOW = 0x0040,
   SWP_HIDEWINDOW = 0x0080,
+  SWP_NOOWNERZORDER = 0x0200,
+  // Set by the window system in the WINDOWPOS of WM_WINDOWPOSCHANGED when the
+  // client area kept its size or position (DefWindowProc then sends no WM_SIZE or WM_MOVE).
+  SWP_NOCLIENTSIZE = 0x0800,
+  SWP_NOCLIENTMOVE = 0x1000,
 };
-// Sends WM_WINDOWPOSCHANGING (which may amend the move) and WM_WINDOWPOSCHANGED.
+// Sends WM_WINDOWPOSCHANGING (which may amend the move) and WM_WINDOWPOSCHANGED;
+// DefWindowProc turns the latter into WM_MOVE and WM_SIZE. Without SWP_NOACTIVATE
+// a top-level window that is shown or restacked becomes the active window.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 
 // All moves of a batch are applied in one step at EndDeferWindowPos.
@@ -178,7 +235,9 @@ BOOL EndDeferWindowPos(HDWP batch);
 enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5,
              SW_MINIMIZE = 6, SW_SHOWNA = 8, SW_RESTORE = 9 };
 BOOL ShowWindow(HWND hwnd, int cmd);  // returns whether it was visible before
-BOOL IsWindowVisible(HWND hwnd);      // visible itself and all its ancestors
+// WS_VISIBLE on the window and all its ancestors, none of them minimized: a
+// minimized window is not shown anywhere on the screen here (no taskbar icons).
+BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);  // returns whether it was disabled before
 BOOL IsWindowEnabled(HWND hwnd);
@@ -261,6 +320,8 @@ void PostQuitMessage(int exitCode);
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT min, UINT max);
 enum : UINT { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001 };
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove);
+// Blocks until a message is available (the queue is not changed).
+BOOL WaitMessage();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 // The wParam of the WM_QUIT that ended the loop.
@@ -299,7 +360,8 @@ DWORD GetTickCount();
 
 // ---- system ------------------------------------------------------------------
 
-enum : UINT { SPI_GETWORKAREA = 0x0030, SPI_GETMOUSEHOVERTIME = 0x0066 };
+enum : UINT { SPI_SETWORKAREA = 0x002F, SPI_GETWORKAREA = 0x0030, SPI_GETMOUSEHOVERTIME = 0x0066,
+             SPI_SETMOUSEHOVERTIME = 0x0067 };
 BOOL SystemParametersInfoW(UINT action, UINT param, void* out, UINT winIni);
 enum : int { SM_CXSCREEN = 0, SM_CYSCREEN = 1 };
 int GetSystemMetrics(int index);
