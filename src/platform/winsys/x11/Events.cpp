@@ -1,0 +1,207 @@
+// X events in, the window system's input and messages out. Events are
+// dispatched through a table indexed by event type.
+#include "platform/winsys/User.h"
+#include "platform/winsys/x11/Keys.h"
+#include "platform/winsys/x11/X11Backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <array>
+
+namespace win::x11 {
+namespace {
+
+int VirtualButton(unsigned button) {
+  switch (button) {
+    case Button1: return VK_LBUTTON;
+    case Button2: return VK_MBUTTON;
+    case Button3: return VK_RBUTTON;
+    default: return 0;  // wheel steps and extra buttons are not used
+  }
+}
+
+std::uint64_t Join(long low, long high) {
+  return std::uint64_t(std::uint32_t(low)) | (std::uint64_t(std::uint32_t(high)) << 32);
+}
+
+// Messages other processes may post: the application range only. Lower codes
+// carry pointers or drive the window system (a WM_TIMER's lParam is called as
+// a function) and must not be accepted from outside.
+bool AcceptedFromOutside(UINT msg) { return msg >= WM_USER && msg < 0xC000; }
+
+}  // namespace
+
+bool X11Backend::IsInput(const XEvent& e) {
+  switch (e.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify: return true;
+    default: return false;
+  }
+}
+
+void X11Backend::Dispatch(XEvent& e) {
+  using Handler = void (X11Backend::*)(XEvent&);
+  static const std::array<Handler, LASTEvent> table = [] {
+    std::array<Handler, LASTEvent> t{};
+    t[MotionNotify] = &X11Backend::OnMotion;
+    t[ButtonPress] = &X11Backend::OnButton;
+    t[ButtonRelease] = &X11Backend::OnButton;
+    t[EnterNotify] = &X11Backend::OnCrossing;
+    t[LeaveNotify] = &X11Backend::OnCrossing;
+    t[KeyPress] = &X11Backend::OnKey;
+    t[KeyRelease] = &X11Backend::OnKey;
+    t[Expose] = &X11Backend::OnExpose;
+    t[ConfigureNotify] = &X11Backend::OnConfigure;
+    t[MapNotify] = &X11Backend::OnMap;
+    t[UnmapNotify] = &X11Backend::OnUnmap;
+    t[ClientMessage] = &X11Backend::OnClientMessage;
+    t[PropertyNotify] = &X11Backend::OnProperty;
+    t[MappingNotify] = &X11Backend::OnMapping;
+    return t;
+  }();
+  if (m_conn->hasRandr() && e.type == m_conn->randrEventBase() + RRScreenChangeNotify) {
+    XRRUpdateConfiguration(&e);
+    ScreenMayHaveChanged();
+    return;
+  }
+  if (e.type >= 0 && e.type < LASTEvent && table[std::size_t(e.type)]) (this->*table[std::size_t(e.type)])(e);
+}
+
+void X11Backend::ScreenMayHaveChanged() {
+  SIZE oldScreen = m_screen;
+  RECT oldWork = m_workArea;
+  ReadScreen();
+  if (oldScreen != m_screen || oldWork != m_workArea) input::ScreenChanged(oldScreen, oldWork);
+}
+
+void X11Backend::OnMotion(XEvent& e) {
+  // Only the latest position of a burst matters.
+  XEvent next;
+  while (XCheckTypedWindowEvent(m_conn->display(), e.xmotion.window, MotionNotify, &next)) e = next;
+  input::PointerMoved(POINT{e.xmotion.x_root, e.xmotion.y_root});
+}
+
+void X11Backend::OnButton(XEvent& e) {
+  const XButtonEvent& b = e.xbutton;
+  int vk = VirtualButton(b.button);
+  if (!vk) return;
+  input::PointerMoved(POINT{b.x_root, b.y_root});
+  bool down = e.type == ButtonPress;
+  input::ButtonChanged(vk, down);
+  if (!down && vk == VK_LBUTTON && m_moveGrab) {
+    // Our move loop is over; a capture taken meanwhile keeps its grab.
+    m_moveGrab = false;
+    if (TopLevel* t = Find(m_grab)) {
+      Grab(t->xid());
+    } else {
+      XUngrabPointer(m_conn->display(), CurrentTime);
+      XFlush(m_conn->display());
+    }
+  }
+}
+
+void X11Backend::OnCrossing(XEvent& e) {
+  input::PointerMoved(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
+}
+
+void X11Backend::OnKey(XEvent& e) {
+  UINT vk = VirtualKeyOf(XLookupKeysym(&e.xkey, 0));
+  if (vk) input::KeyChanged(vk, e.type == KeyPress);
+}
+
+void X11Backend::OnExpose(XEvent& e) {
+  ::Window xid = e.xexpose.window;
+  std::vector<RECT> rects{RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height}};
+  XEvent next;
+  while (XCheckTypedWindowEvent(m_conn->display(), xid, Expose, &next))
+    rects.push_back(RECT{next.xexpose.x, next.xexpose.y, next.xexpose.x + next.xexpose.width,
+                         next.xexpose.y + next.xexpose.height});
+  HWND hwnd = HwndOf(xid);
+  TopLevel* t = Find(hwnd);
+  if (!t) return;
+  // X keeps no copy of the window: what was covered is put again from the
+  // pixels the window system holds.
+  TopLevelView v = DescribeTopLevel(hwnd);
+  if (v.shown && v.pixels) t->Present(v, std::move(rects));
+}
+
+void X11Backend::OnConfigure(XEvent& e) {
+  const XConfigureEvent& c = e.xconfigure;
+  if (c.window == m_conn->root()) {
+    ScreenMayHaveChanged();
+    return;
+  }
+  HWND hwnd = HwndOf(c.window);
+  TopLevel* t = Find(hwnd);
+  if (!t) return;
+  POINT pos{c.x, c.y};
+  if (!c.send_event) {
+    // A real event is relative to the parent, which may be a window
+    // manager's frame; synthetic ones carry root coordinates.
+    ::Window child = None;
+    int x = 0, y = 0;
+    XTranslateCoordinates(m_conn->display(), c.window, m_conn->root(), 0, 0, &x, &y, &child);
+    pos = POINT{x, y};
+  }
+  if (t->TakeOwnConfigure(pos)) return;
+  RECT now{};
+  GetWindowRect(hwnd, &now);
+  if (now.left == pos.x && now.top == pos.y) return;
+  t->NotePlatformPosition(pos);
+  input::WindowMovedByPlatform(hwnd, pos);
+}
+
+void X11Backend::OnMap(XEvent& e) {
+  HWND hwnd = HwndOf(e.xmap.window);
+  TopLevel* t = Find(hwnd);
+  if (!t || t->mapState() != TopLevel::MapState::Iconic) return;
+  // The window manager restored a window we had iconified (a taskbar click).
+  t->NoteMapState(TopLevel::MapState::Mapped);
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+void X11Backend::OnUnmap(XEvent& e) {
+  HWND hwnd = HwndOf(e.xunmap.window);
+  TopLevel* t = Find(hwnd);
+  if (!t || !m_wmStates || e.xunmap.send_event || t->mapState() != TopLevel::MapState::Mapped) return;
+  // The window manager iconified the window by itself.
+  std::vector<long> state = m_conn->ReadCardinals(t->xid(), m_conn->atoms().wmState, m_conn->atoms().wmState);
+  if (state.empty() || state[0] != IconicState) return;
+  t->NoteMapState(TopLevel::MapState::Iconic);
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
+void X11Backend::OnClientMessage(XEvent& e) {
+  const XClientMessageEvent& c = e.xclient;
+  HWND hwnd = HwndOf(c.window);
+  if (!hwnd || c.format != 32) return;
+  const Atoms& at = m_conn->atoms();
+  if (c.message_type == at.vorlaneMessage) {
+    UINT msg = UINT(std::uint32_t(c.data.l[0]));
+    if (!AcceptedFromOutside(msg)) return;
+    PostMessageW(hwnd, msg, WPARAM(Join(c.data.l[1], c.data.l[2])), LPARAM(Join(c.data.l[3], c.data.l[4])));
+  } else if (c.message_type == at.wmProtocols && Atom(c.data.l[0]) == at.wmDeleteWindow) {
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+}
+
+void X11Backend::OnProperty(XEvent& e) {
+  const XPropertyEvent& p = e.xproperty;
+  if (p.window != m_conn->root()) return;
+  const Atoms& at = m_conn->atoms();
+  if (p.atom == at.netWorkArea || p.atom == at.netCurrentDesktop)
+    ScreenMayHaveChanged();
+  else if (p.atom == at.netSupported)
+    ReadWindowManager();
+}
+
+void X11Backend::OnMapping(XEvent& e) { XRefreshKeyboardMapping(&e.xmapping); }
+
+}  // namespace win::x11

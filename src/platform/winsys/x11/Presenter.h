@@ -1,0 +1,46 @@
+#pragma once
+// Puts a window's 32-bit pixels on its X window with XPutImage, or through a
+// shared memory segment (MIT-SHM) when the server can attach one, so a frame is
+// one memory copy instead of a trip through the socket. Only the rectangles
+// asked for travel.
+#include "platform/gdi/Gdi.h"
+#include "platform/winsys/x11/Connection.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <vector>
+
+namespace win::x11 {
+
+class Presenter {
+ public:
+  Presenter(Connection& connection, ::Window window, Visual* visual, int depth);
+  ~Presenter();
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  // Copies `rects` (pixel coordinates) of a 32-bit bitmap to the same place on
+  // the window; rectangles are cut to the bitmap. Returns when the server has
+  // taken the pixels.
+  void Put(HBITMAP pixels, const std::vector<RECT>& rects);
+  bool usesShm() const { return m_shmImage != nullptr; }
+
+ private:
+  bool EnsureShm(int width, int height);
+  void DropShm();
+  void PutDirect(const BITMAP& bm, const std::vector<RECT>& rects);
+  void PutShm(const BITMAP& bm, const std::vector<RECT>& rects);
+  void PutConverted(const BITMAP& bm, const std::vector<RECT>& rects);
+
+  Connection& m_conn;
+  ::Window m_window;
+  Visual* m_visual;
+  int m_depth;
+  GC m_gc;
+  bool m_sameLayout = false;  // the visual keeps our byte order: blue, green, red, x
+  XImage* m_shmImage = nullptr;
+  XShmSegmentInfo m_shm{};
+};
+
+}  // namespace win::x11

@@ -1,0 +1,356 @@
+// One top-level window on the display: creation on the right visual, the
+// properties other clients read, geometry, mapping and shape.
+#include "platform/winsys/x11/TopLevel.h"
+
+#include "platform/base/Strings.h"
+#include "platform/winsys/User.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace win::x11 {
+namespace {
+
+using Mode = TopLevelView::Mode;
+
+bool WantsArgb(const TopLevelView& v) { return v.mode == Mode::PerPixelAlpha; }
+
+bool MaskedMode(Mode m) { return m == Mode::ColorKey || m == Mode::ColorKeyAlpha || m == Mode::PerPixelAlpha; }
+
+MaskRule RuleFor(Mode m) { return m == Mode::PerPixelAlpha ? MaskRule::AnyAlpha : MaskRule::NotKey; }
+
+// The whole-window opacity a compositing manager applies; none for 255.
+std::optional<unsigned long> OpacityFor(const TopLevelView& v) {
+  bool constant = v.mode == Mode::ConstantAlpha || v.mode == Mode::ColorKeyAlpha || v.mode == Mode::PerPixelAlpha;
+  if (!constant || v.constantAlpha == 255) return std::nullopt;
+  return (unsigned long)((0xFFFFFFFFull * v.constantAlpha) / 255);
+}
+
+std::vector<XRectangle> ToXRects(HRGN rgn) {
+  std::vector<RECT> rects(GetRegionRects(rgn, nullptr, 0));
+  GetRegionRects(rgn, rects.data(), rects.size());
+  std::vector<XRectangle> out;
+  out.reserve(rects.size());
+  for (const RECT& r : rects) {
+    out.push_back(XRectangle{short(std::clamp<LONG>(r.left, SHRT_MIN, SHRT_MAX)),
+                             short(std::clamp<LONG>(r.top, SHRT_MIN, SHRT_MAX)),
+                             (unsigned short)std::clamp<LONG>(r.Width(), 0, USHRT_MAX),
+                             (unsigned short)std::clamp<LONG>(r.Height(), 0, USHRT_MAX)});
+  }
+  return out;
+}
+
+HRGN CopyRegion(HRGN src) {
+  HRGN r = CreateRectRgn(0, 0, 0, 0);
+  if (src) CombineRgn(r, src, 0, RGN_COPY);
+  return r;
+}
+
+}  // namespace
+
+TopLevel::TopLevel(Connection& connection, HWND hwnd) : m_conn(connection), m_hwnd(hwnd) {
+  Create(WantsArgb(DescribeTopLevel(hwnd)) && m_conn.argbVisual());
+}
+
+TopLevel::~TopLevel() {
+  Destroy();
+  if (m_shape) DeleteObject(m_shape);
+  if (m_mask) DeleteObject(m_mask);
+}
+
+void TopLevel::Create(bool argb) {
+  Display* d = m_conn.display();
+  Visual* visual = DefaultVisual(d, m_conn.screen());
+  int depth = DefaultDepth(d, m_conn.screen());
+  XSetWindowAttributes a{};
+  unsigned long mask = CWEventMask | CWBackingStore | CWBitGravity;
+  if (argb) {
+    // A window of another depth than its parent needs its own colormap and a
+    // border pixel, or the server refuses it.
+    visual = m_conn.argbVisual();
+    depth = 32;
+    m_colormap = XCreateColormap(d, m_conn.root(), visual, AllocNone);
+    a.colormap = m_colormap;
+    a.border_pixel = 0;
+    a.background_pixel = 0;
+    mask |= CWColormap | CWBorderPixel | CWBackPixel;
+  }
+  a.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask | ButtonPressMask | ButtonReleaseMask |
+                 PointerMotionMask | EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                 FocusChangeMask;
+  a.backing_store = NotUseful;
+  a.bit_gravity = NorthWestGravity;
+  RECT r = DescribeTopLevel(m_hwnd).rect;
+  m_xid = XCreateWindow(d, m_conn.root(), int(r.left), int(r.top), unsigned(std::max<LONG>(1, r.Width())),
+                        unsigned(std::max<LONG>(1, r.Height())), 0, depth, InputOutput, visual, mask, &a);
+  m_argb = argb;
+  m_placed = r;
+  m_presenter = std::make_unique<Presenter>(m_conn, m_xid, visual, depth);
+  m_mapState = MapState::Withdrawn;
+  m_className.reset();
+  m_caption.reset();
+  m_exStyle.reset();
+  m_transientFor.reset();
+  m_opacity.reset();
+  m_shaped = false;
+  if (m_shape) DeleteObject(m_shape);
+  m_shape = 0;
+  m_maskPixels = 0;
+  SetFixedProperties();
+}
+
+void TopLevel::Destroy() {
+  if (m_xid == None) return;
+  Display* d = m_conn.display();
+  m_presenter.reset();
+  XDestroyWindow(d, m_xid);
+  if (m_colormap != None) XFreeColormap(d, m_colormap);
+  m_colormap = None;
+  m_xid = None;
+  XFlush(d);
+}
+
+void TopLevel::SetFixedProperties() {
+  Display* d = m_conn.display();
+  const Atoms& at = m_conn.atoms();
+  // Decorations off: flags = MWM_HINTS_DECORATIONS, decorations = none.
+  long motif[5] = {2, 0, 0, 0, 0};
+  XChangeProperty(d, m_xid, at.motifWmHints, at.motifWmHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
+  long pid = long(getpid());
+  XChangeProperty(d, m_xid, at.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
+                  1);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    XChangeProperty(d, m_xid, at.wmClientMachine, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(host), int(std::strlen(host)));
+  }
+  Atom protocols[] = {at.wmDeleteWindow};
+  XSetWMProtocols(d, m_xid, protocols, 1);
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = NormalState;
+  XSetWMHints(d, m_xid, &hints);
+}
+
+bool TopLevel::Sync(const WantedState& want) {
+  bool argb = WantsArgb(want.view) && m_conn.argbVisual();
+  bool recreated = false;
+  if (argb != m_argb) {
+    Destroy();
+    Create(argb);
+    recreated = true;
+  }
+  SyncProperties(want);
+  SyncGeometry(want.view.rect);
+  SyncShape(want.view, nullptr, false);
+  SyncMapState(want);
+  XFlush(m_conn.display());
+  return recreated;
+}
+
+void TopLevel::SyncProperties(const WantedState& want) {
+  Display* d = m_conn.display();
+  const Atoms& at = m_conn.atoms();
+  if (m_className != want.className) {
+    std::string cls = ToUtf8(want.className);
+    XClassHint hint{const_cast<char*>(cls.c_str()), const_cast<char*>(cls.c_str())};
+    XSetClassHint(d, m_xid, &hint);
+    m_className = want.className;
+  }
+  if (m_caption != want.caption) {
+    std::string name = ToUtf8(want.caption);
+    XChangeProperty(d, m_xid, at.netWmName, at.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
+    // WM_NAME for older readers: Latin-1 text as STRING, anything else as
+    // compound text.
+    char* list[] = {name.data()};
+    XTextProperty text{};
+    if (Xutf8TextListToTextProperty(d, list, 1, XStdICCTextStyle, &text) >= Success) {
+      XSetWMName(d, m_xid, &text);
+      XFree(text.value);
+    }
+    m_caption = want.caption;
+  }
+  if (m_transientFor != want.transientFor) {
+    if (want.transientFor != None)
+      XSetTransientForHint(d, m_xid, want.transientFor);
+    else
+      XDeleteProperty(d, m_xid, XA_WM_TRANSIENT_FOR);
+    m_transientFor = want.transientFor;
+  }
+  DWORD shownStyles = want.exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+  if (m_exStyle != shownStyles) {
+    Atom type = (shownStyles & WS_EX_TOOLWINDOW) ? at.netWmWindowTypeUtility : at.netWmWindowTypeNormal;
+    XChangeProperty(d, m_xid, at.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
+                    1);
+    SetNetWmState(want);
+    m_exStyle = shownStyles;
+  }
+  std::optional<unsigned long> opacity = OpacityFor(want.view);
+  if (m_opacity != opacity) {
+    if (opacity) {
+      unsigned long v = *opacity;
+      XChangeProperty(d, m_xid, at.netWmWindowOpacity, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&v), 1);
+    } else {
+      XDeleteProperty(d, m_xid, at.netWmWindowOpacity);
+    }
+    m_opacity = opacity;
+  }
+}
+
+void TopLevel::SetNetWmState(const WantedState& want) {
+  Display* d = m_conn.display();
+  const Atoms& at = m_conn.atoms();
+  bool tool = want.exStyle & WS_EX_TOOLWINDOW, topmost = want.exStyle & WS_EX_TOPMOST;
+  std::vector<Atom> states;
+  if (tool) {
+    states.push_back(at.netWmStateSkipTaskbar);
+    states.push_back(at.netWmStateSkipPager);
+  }
+  if (topmost) states.push_back(at.netWmStateAbove);
+  // The property is what a window manager reads when the window is mapped.
+  XChangeProperty(d, m_xid, at.netWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+  if (m_mapState == MapState::Withdrawn) return;
+  // A mapped window asks the window manager instead.
+  auto request = [&](bool on, Atom a, Atom b) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = m_xid;
+    e.xclient.message_type = at.netWmState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = long(a);
+    e.xclient.data.l[2] = long(b);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d, m_conn.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  };
+  request(tool, at.netWmStateSkipTaskbar, at.netWmStateSkipPager);
+  request(topmost, at.netWmStateAbove, None);
+}
+
+void TopLevel::SyncGeometry(const RECT& r) {
+  if (r == m_placed) return;
+  Display* d = m_conn.display();
+  if (r.Width() == m_placed.Width() && r.Height() == m_placed.Height())
+    XMoveWindow(d, m_xid, int(r.left), int(r.top));
+  else
+    XMoveResizeWindow(d, m_xid, int(r.left), int(r.top), unsigned(std::max<LONG>(1, r.Width())),
+                      unsigned(std::max<LONG>(1, r.Height())));
+  m_placed = r;
+  m_ownMoves.push_back(POINT{r.left, r.top});
+  // Requests a window manager redirects may never come back: keep a few.
+  while (m_ownMoves.size() > 32) m_ownMoves.pop_front();
+}
+
+void TopLevel::SyncMapState(const WantedState& want) {
+  Display* d = m_conn.display();
+  const TopLevelView& v = want.view;
+  bool show = v.shown && v.mode != Mode::Nothing && v.rect.Width() > 0 && v.rect.Height() > 0;
+  MapState target = show ? MapState::Mapped
+                    : (want.minimized && want.windowManager && m_mapState != MapState::Withdrawn) ? MapState::Iconic
+                                                                                                : MapState::Withdrawn;
+  if (target == m_mapState) return;
+  switch (target) {
+    case MapState::Mapped: {
+      // Where the window goes is ours to say, not the window manager's.
+      XSizeHints size{};
+      size.flags = USPosition | PPosition | USSize | PSize;
+      size.x = int(v.rect.left);
+      size.y = int(v.rect.top);
+      size.width = int(v.rect.Width());
+      size.height = int(v.rect.Height());
+      XSetWMNormalHints(d, m_xid, &size);
+      XMapWindow(d, m_xid);
+      break;
+    }
+    case MapState::Iconic: XIconifyWindow(d, m_xid, m_conn.screen()); break;
+    case MapState::Withdrawn: XWithdrawWindow(d, m_xid, m_conn.screen()); break;
+  }
+  m_mapState = target;
+}
+
+void TopLevel::SyncShape(const TopLevelView& v, const std::vector<RECT>* drawn, bool allNew) {
+  if (!m_conn.hasShape()) return;
+  bool masked = MaskedMode(v.mode) && v.pixels;
+  if (!masked) {
+    if (m_mask) DeleteObject(m_mask);
+    m_mask = 0;
+    m_maskPixels = 0;
+    ApplyShape(v.region);
+    return;
+  }
+  MaskRule rule = RuleFor(v.mode);
+  bool fresh = !m_mask || allNew || m_maskPixels != v.pixels || m_maskRule != rule || m_maskKey != v.key;
+  if (fresh) {
+    if (m_mask) DeleteObject(m_mask);
+    m_mask = KeptPixels(v.pixels, RECT{0, 0, 0x3FFFFFFF, 0x3FFFFFFF}, rule, v.key);
+    m_maskPixels = v.pixels;
+    m_maskRule = rule;
+    m_maskKey = v.key;
+  } else if (drawn) {
+    // Only the drawn rectangles can have changed which pixels show.
+    for (const RECT& r : *drawn) {
+      HRGN area = CreateRectRgnIndirect(&r);
+      CombineRgn(m_mask, m_mask, area, RGN_DIFF);
+      DeleteObject(area);
+      HRGN kept = KeptPixels(v.pixels, r, rule, v.key);
+      CombineRgn(m_mask, m_mask, kept, RGN_OR);
+      DeleteObject(kept);
+    }
+  }
+  HRGN shape = CopyRegion(m_mask);
+  if (v.region) CombineRgn(shape, shape, v.region, RGN_AND);
+  ApplyShape(shape);
+  DeleteObject(shape);
+}
+
+void TopLevel::ApplyShape(HRGN shape) {
+  Display* d = m_conn.display();
+  if (!shape) {
+    if (!m_shaped) return;
+    XShapeCombineMask(d, m_xid, ShapeBounding, 0, 0, None, ShapeSet);
+    if (m_conn.hasInputShape()) XShapeCombineMask(d, m_xid, ShapeInput, 0, 0, None, ShapeSet);
+    m_shaped = false;
+    return;
+  }
+  if (m_shaped && m_shape && EqualRgn(m_shape, shape)) return;
+  std::vector<XRectangle> rects = ToXRects(shape);
+  XShapeCombineRectangles(d, m_xid, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
+  if (m_conn.hasInputShape())
+    XShapeCombineRectangles(d, m_xid, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
+  if (m_shape) DeleteObject(m_shape);
+  m_shape = CopyRegion(shape);
+  m_shaped = true;
+}
+
+void TopLevel::Present(const TopLevelView& v, std::vector<RECT> rects) {
+  if (!v.pixels || m_mapState != MapState::Mapped) return;
+  bool all = rects.empty();
+  if (all) rects.push_back(RECT{0, 0, v.rect.Width(), v.rect.Height()});
+  SyncShape(v, &rects, all);
+  m_presenter->Put(v.pixels, rects);
+}
+
+bool TopLevel::TakeOwnConfigure(POINT topLeft) {
+  auto it = std::find(m_ownMoves.begin(), m_ownMoves.end(), topLeft);
+  if (it == m_ownMoves.end()) return false;
+  m_ownMoves.erase(m_ownMoves.begin(), it + 1);
+  return true;
+}
+
+void TopLevel::NotePlatformPosition(POINT topLeft) {
+  OffsetRect(&m_placed, topLeft.x - m_placed.left, topLeft.y - m_placed.top);
+  m_ownMoves.clear();
+}
+
+}  // namespace win::x11

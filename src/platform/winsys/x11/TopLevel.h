@@ -1,0 +1,99 @@
+#pragma once
+// The X window that shows one top-level window of the window system.
+//
+// It is undecorated (Motif hints) and carries what other clients read: WM_CLASS
+// (the window class name), WM_NAME and _NET_WM_NAME (the caption), _NET_WM_PID,
+// the taskbar and pager hints of tool windows, transient-for of owned windows.
+// Its shape is the window region, further cut to the shown pixels of colour-keyed
+// and per-pixel-alpha windows. Per-pixel-alpha windows live on a depth-32 ARGB
+// visual when the server has one; since the visual of an X window is fixed, a
+// window that changes its layering is recreated on the visual it needs.
+#include "platform/winsys/Backend.h"
+#include "platform/winsys/x11/Connection.h"
+#include "platform/winsys/x11/PixelMask.h"
+#include "platform/winsys/x11/Presenter.h"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace win::x11 {
+
+// Everything about a window the X side mirrors.
+struct WantedState {
+  TopLevelView view;
+  std::u16string className;
+  std::u16string caption;
+  DWORD exStyle = 0;
+  bool minimized = false;
+  ::Window transientFor = None;
+  bool windowManager = false;  // a window manager runs (it can iconify)
+};
+
+class TopLevel {
+ public:
+  enum class MapState { Withdrawn, Mapped, Iconic };
+
+  TopLevel(Connection& connection, HWND hwnd);
+  ~TopLevel();
+  TopLevel(const TopLevel&) = delete;
+  TopLevel& operator=(const TopLevel&) = delete;
+
+  HWND hwnd() const { return m_hwnd; }
+  ::Window xid() const { return m_xid; }
+  MapState mapState() const { return m_mapState; }
+  RECT placed() const { return m_placed; }
+
+  // Brings the X window in line with `want`. Returns true when the X window had
+  // to be recreated (its id changed).
+  bool Sync(const WantedState& want);
+  // Puts the view's pixels of `rects` (window coordinates; all when empty).
+  void Present(const TopLevelView& view, std::vector<RECT> rects);
+
+  // A ConfigureNotify position that answers one of our own requests is not a
+  // move by someone else; true when it was ours (and forgets it).
+  bool TakeOwnConfigure(POINT topLeft);
+  // The window manager or another client moved the window there.
+  void NotePlatformPosition(POINT topLeft);
+  void NoteMapState(MapState s) { m_mapState = s; }
+
+ private:
+  void Create(bool argb);
+  void Destroy();
+  void SetFixedProperties();
+  void SyncProperties(const WantedState& want);
+  void SyncGeometry(const RECT& r);
+  void SyncMapState(const WantedState& want);
+  // `drawn`: rectangles whose pixels are new; `allNew`: every pixel is.
+  void SyncShape(const TopLevelView& view, const std::vector<RECT>* drawn, bool allNew);
+  void SetNetWmState(const WantedState& want);
+  void ApplyShape(HRGN shape);
+
+  Connection& m_conn;
+  HWND m_hwnd;
+  ::Window m_xid = None;
+  bool m_argb = false;
+  Colormap m_colormap = None;
+  std::unique_ptr<Presenter> m_presenter;
+
+  MapState m_mapState = MapState::Withdrawn;
+  RECT m_placed{};
+  std::deque<POINT> m_ownMoves;
+
+  // Properties as last written (nullopt: never).
+  std::optional<std::u16string> m_className, m_caption;
+  std::optional<DWORD> m_exStyle;
+  std::optional<::Window> m_transientFor;
+  std::optional<unsigned long> m_opacity;
+
+  // The shape as last applied (0: unshaped) and the pixel mask it came from.
+  HRGN m_shape = 0;
+  bool m_shaped = false;
+  HRGN m_mask = 0;
+  HBITMAP m_maskPixels = 0;
+  MaskRule m_maskRule = MaskRule::NotKey;
+  COLORREF m_maskKey = 0;
+};
+
+}  // namespace win::x11

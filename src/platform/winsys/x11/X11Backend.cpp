@@ -1,0 +1,358 @@
+// The X11 backend: windows, waiting, grabs, the interactive move and what other
+// processes see. Event handlers live in Events.cpp, the message box in
+// MessageBox.cpp.
+#include "platform/winsys/x11/X11Backend.h"
+
+#include "platform/base/Strings.h"
+#include "platform/winsys/User.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace win::x11 {
+namespace {
+
+// While the window manager moves a window we only learn that the button went
+// up by asking: this often.
+constexpr DWORD kNativeMovePollMs = 15;
+
+std::unique_ptr<Backend> MakeX11Backend() { return X11Backend::Open(); }
+
+// The window system finds the backend through this hook; it is set when the
+// kit library is loaded.
+const bool g_registered = (RegisterX11BackendFactory(&MakeX11Backend), true);
+
+bool NamesMatch(const char16_t* wanted, const std::string& actualUtf8) {
+  return !wanted || ToUtf8(wanted) == actualUtf8;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
+  (void)g_registered;
+  std::unique_ptr<Connection> conn = Connection::Open(displayName);
+  if (!conn) return nullptr;
+  return std::unique_ptr<X11Backend>(new X11Backend(std::move(conn)));
+}
+
+X11Backend::X11Backend(std::unique_ptr<Connection> conn) : m_conn(std::move(conn)) {
+  m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  Display* d = m_conn->display();
+  // Screen size changes and work-area changes arrive as events on the root.
+  XSelectInput(d, m_conn->root(), PropertyChangeMask | StructureNotifyMask);
+  if (m_conn->hasRandr()) XRRSelectInput(d, m_conn->root(), RRScreenChangeNotifyMask);
+  ReadScreen();
+  ReadWindowManager();
+  XFlush(d);
+}
+
+void X11Backend::ReadWindowManager() {
+  m_wmStates = m_conn->WindowManagerSupports(m_conn->atoms().netWmState);
+  m_wmMoves = m_conn->WindowManagerSupports(m_conn->atoms().netWmMoveResize);
+}
+
+X11Backend::~X11Backend() {
+  m_windows.clear();
+  if (m_wakeFd >= 0) close(m_wakeFd);
+}
+
+DWORD X11Backend::Now() const {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return DWORD(std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u);
+}
+
+void X11Backend::ReadScreen() {
+  Display* d = m_conn->display();
+  m_screen = SIZE{DisplayWidth(d, m_conn->screen()), DisplayHeight(d, m_conn->screen())};
+  RECT screen{0, 0, m_screen.cx, m_screen.cy};
+  m_workArea = screen;
+  // _NET_WORKAREA holds x, y, width, height for every desktop.
+  std::vector<long> area = m_conn->ReadCardinals(m_conn->root(), m_conn->atoms().netWorkArea);
+  std::vector<long> current = m_conn->ReadCardinals(m_conn->root(), m_conn->atoms().netCurrentDesktop);
+  std::size_t desktop = current.empty() || current[0] < 0 ? 0 : std::size_t(current[0]);
+  if (area.size() < (desktop + 1) * 4) desktop = 0;
+  if (area.size() >= (desktop + 1) * 4) {
+    const long* a = &area[desktop * 4];
+    RECT r{LONG(a[0]), LONG(a[1]), LONG(a[0] + a[2]), LONG(a[1] + a[3])};
+    if (IntersectRect(&r, &r, &screen)) m_workArea = r;
+  }
+}
+
+void X11Backend::SeedPointer() {
+  if (m_pointerSeeded) return;
+  m_pointerSeeded = true;
+  ::Window rootRet = None, child = None;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (XQueryPointer(m_conn->display(), m_conn->root(), &rootRet, &child, &rx, &ry, &wx, &wy, &mask))
+    input::PointerMoved(POINT{rx, ry});
+}
+
+void X11Backend::Wait(std::optional<DWORD> timeoutMs) {
+  Display* d = m_conn->display();
+  XFlush(d);
+  if (XEventsQueued(d, QueuedAlready) > 0) return;
+  if (m_nativeMove) timeoutMs = std::min<DWORD>(timeoutMs.value_or(kNativeMovePollMs), kNativeMovePollMs);
+  pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+  int timeout = timeoutMs ? int(std::min<DWORD>(*timeoutMs, 0x7FFFFFFF)) : -1;
+  poll(fds, 2, timeout);
+  if (fds[1].revents & POLLIN) {
+    std::uint64_t count = 0;
+    ssize_t got = read(m_wakeFd, &count, sizeof count);
+    (void)got;
+  }
+}
+
+void X11Backend::Wake() {
+  std::uint64_t one = 1;
+  ssize_t put = write(m_wakeFd, &one, sizeof one);
+  (void)put;
+}
+
+void X11Backend::PollEvents() {
+  SeedPointer();
+  Display* d = m_conn->display();
+  // XPending also reads what the server sent since the last call.
+  while (XPending(d) > 0) {
+    XEvent e;
+    XNextEvent(d, &e);
+    Dispatch(e);
+  }
+  CheckNativeMove();
+}
+
+// ---- windows -------------------------------------------------------------------
+
+TopLevel* X11Backend::Find(HWND hwnd) const {
+  auto it = m_windows.find(hwnd);
+  return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+HWND X11Backend::HwndOf(::Window xid) const {
+  auto it = m_byXid.find(xid);
+  return it == m_byXid.end() ? 0 : it->second;
+}
+
+::Window X11Backend::XWindowOf(HWND hwnd) const {
+  TopLevel* t = Find(hwnd);
+  return t ? t->xid() : None;
+}
+
+WantedState X11Backend::Wanted(HWND hwnd) const {
+  WantedState w;
+  w.view = DescribeTopLevel(hwnd);
+  w.className = GetClassName(hwnd);
+  w.caption = GetWindowTextW(hwnd);
+  w.exStyle = DWORD(GetWindowLong(hwnd, GWL_EXSTYLE));
+  w.minimized = IsIconic(hwnd);
+  w.transientFor = XWindowOf(GetWindow(hwnd, GW_OWNER));
+  w.windowManager = m_wmStates;
+  return w;
+}
+
+void X11Backend::SyncWindow(HWND hwnd) {
+  TopLevel* t = Find(hwnd);
+  if (!t) return;
+  ::Window old = t->xid();
+  if (!t->Sync(Wanted(hwnd))) return;
+  // A new X window: its owned windows must name it as their owner again.
+  m_byXid.erase(old);
+  m_byXid[t->xid()] = hwnd;
+  for (auto& [h, other] : m_windows) {
+    if (GetWindow(h, GW_OWNER) == hwnd) other->Sync(Wanted(h));
+  }
+  if (m_grab == hwnd) Grab(t->xid());
+}
+
+void X11Backend::WindowCreated(HWND hwnd) {
+  if (Find(hwnd)) return;
+  auto t = std::make_unique<TopLevel>(*m_conn, hwnd);
+  m_byXid[t->xid()] = hwnd;
+  m_windows[hwnd] = std::move(t);
+  SyncWindow(hwnd);
+}
+
+void X11Backend::WindowDestroyed(HWND hwnd) {
+  auto it = m_windows.find(hwnd);
+  if (it == m_windows.end()) return;
+  if (m_grab == hwnd) GrabPointer(0);
+  if (m_nativeMove == hwnd) m_nativeMove = 0;
+  m_byXid.erase(it->second->xid());
+  m_windows.erase(it);
+}
+
+void X11Backend::WindowChanged(HWND hwnd) { SyncWindow(hwnd); }
+
+void X11Backend::Restacked(const std::vector<HWND>& topFirst) {
+  std::vector<::Window> order;
+  for (HWND h : topFirst) {
+    TopLevel* t = Find(h);
+    if (t && t->mapState() == TopLevel::MapState::Mapped) order.push_back(t->xid());
+  }
+  if (order.empty()) return;
+  Display* d = m_conn->display();
+  // A window that came to the top of ours is raised above other clients too;
+  // the rest keep their places relative to it.
+  if (order.front() != m_stackTop) XRaiseWindow(d, order.front());
+  m_stackTop = order.front();
+  if (order.size() > 1) XRestackWindows(d, order.data(), int(order.size()));
+  XFlush(d);
+}
+
+void X11Backend::Present(HWND hwnd, HRGN damage) {
+  TopLevel* t = Find(hwnd);
+  if (!t) return;
+  TopLevelView v = DescribeTopLevel(hwnd);
+  if (!v.shown || !v.pixels) return;
+  std::vector<RECT> rects;
+  if (damage) {
+    rects.resize(GetRegionRects(damage, nullptr, 0));
+    GetRegionRects(damage, rects.data(), rects.size());
+    if (rects.empty()) return;
+  }
+  t->Present(v, std::move(rects));
+}
+
+// ---- pointer ---------------------------------------------------------------------
+
+void X11Backend::Grab(::Window xid) {
+  XGrabPointer(m_conn->display(), xid, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+               GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  XFlush(m_conn->display());
+}
+
+void X11Backend::GrabPointer(HWND hwnd) {
+  HWND root = hwnd ? GetAncestor(hwnd, GA_ROOT) : 0;
+  m_grab = root;
+  if (TopLevel* t = Find(root)) {
+    Grab(t->xid());
+  } else if (!m_moveGrab) {
+    XUngrabPointer(m_conn->display(), CurrentTime);
+    XFlush(m_conn->display());
+  }
+}
+
+bool X11Backend::BeginNativeMove(HWND hwnd, POINT pointer) {
+  TopLevel* t = Find(hwnd);
+  if (!t) return false;
+  Display* d = m_conn->display();
+  const Atoms& at = m_conn->atoms();
+  if (m_wmMoves) {
+    // The window manager takes the pointer from the press we are handling.
+    XUngrabPointer(d, CurrentTime);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = t->xid();
+    e.xclient.message_type = at.netWmMoveResize;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = pointer.x;
+    e.xclient.data.l[1] = pointer.y;
+    e.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+    e.xclient.data.l[3] = Button1;
+    e.xclient.data.l[4] = 1;  // a normal application
+    XSendEvent(d, m_conn->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+    m_nativeMove = hwnd;
+    return true;
+  }
+  // Our own loop: the motion must keep coming wherever the pointer goes.
+  m_moveGrab = true;
+  Grab(t->xid());
+  return false;
+}
+
+void X11Backend::CheckNativeMove() {
+  if (!m_nativeMove) return;
+  ::Window rootRet = None, child = None;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(m_conn->display(), m_conn->root(), &rootRet, &child, &rx, &ry, &wx, &wy, &mask);
+  if (mask & Button1Mask) return;
+  m_nativeMove = 0;
+  input::PointerMoved(POINT{rx, ry});
+  input::ButtonChanged(VK_LBUTTON, false);
+}
+
+// ---- other processes ---------------------------------------------------------------
+
+HWND X11Backend::FindForeignWindow(const char16_t* className, const char16_t* caption) {
+  Display* d = m_conn->display();
+  const Atoms& at = m_conn->atoms();
+  // Top-level windows are children of the root, or one level down inside a
+  // window manager's frame.
+  std::vector<::Window> candidates;
+  ::Window rootRet = None, parent = None;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  {
+    ErrorTrap trap(d);
+    if (XQueryTree(d, m_conn->root(), &rootRet, &parent, &children, &count) && children) {
+      // Top first, as FindWindow looks.
+      for (unsigned i = count; i-- > 0;) {
+        candidates.push_back(children[i]);
+        ::Window* inner = nullptr;
+        unsigned innerCount = 0;
+        ::Window r2 = None, p2 = None;
+        if (XQueryTree(d, children[i], &r2, &p2, &inner, &innerCount) && inner) {
+          for (unsigned j = innerCount; j-- > 0;) candidates.push_back(inner[j]);
+          XFree(inner);
+        }
+      }
+      XFree(children);
+    }
+  }
+  for (::Window w : candidates) {
+    if (HwndOf(w)) continue;  // our own windows were looked at already
+    XClassHint hint{};
+    std::string cls;
+    {
+      ErrorTrap trap(d);
+      if (XGetClassHint(d, w, &hint)) {
+        if (hint.res_class) cls = hint.res_class;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+      } else {
+        continue;
+      }
+    }
+    if (!NamesMatch(className, cls)) continue;
+    std::string name = m_conn->ReadString(w, at.netWmName, at.utf8String);
+    if (name.empty()) name = m_conn->ReadString(w, XA_WM_NAME, XA_STRING);
+    if (!NamesMatch(caption, name)) continue;
+    // X window ids fit in 29 bits; the window system's own handles are far
+    // below the ids any client is given.
+    return HWND(w);
+  }
+  return 0;
+}
+
+bool X11Backend::PostForeignMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (hwnd == 0 || (hwnd & 0xE0000000u)) return false;
+  Display* d = m_conn->display();
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = ::Window(hwnd);
+  e.xclient.message_type = m_conn->atoms().vorlaneMessage;
+  e.xclient.format = 32;
+  // Each value travels as two 32-bit halves.
+  auto wide = std::uint64_t(wp), lwide = std::uint64_t(lp);
+  e.xclient.data.l[0] = long(msg);
+  e.xclient.data.l[1] = long(wide & 0xFFFFFFFFu);
+  e.xclient.data.l[2] = long(wide >> 32);
+  e.xclient.data.l[3] = long(std::uint64_t(lwide) & 0xFFFFFFFFu);
+  e.xclient.data.l[4] = long(std::uint64_t(lwide) >> 32);
+  ErrorTrap trap(d);
+  Status sent = XSendEvent(d, ::Window(hwnd), False, NoEventMask, &e);
+  return sent != 0 && !trap.Failed();
+}
+
+}  // namespace win::x11

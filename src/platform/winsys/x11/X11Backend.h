@@ -1,0 +1,105 @@
+#pragma once
+// The window system on an X display.
+//
+// Start reading at PollEvents: X events are read one by one and dispatched
+// through a table indexed by event type; each handler turns its event into the
+// window system's input calls (pointer, buttons, keys, screen changes) or into
+// a posted message (a message from another process). The window system in turn
+// tells the backend what changed (WindowChanged, Restacked, Present), and the
+// backend's TopLevel objects mirror that on the display. Waiting is one poll()
+// on the X connection and a wake-up descriptor, with the window system's next
+// timer or hover as its deadline.
+#include "platform/winsys/Backend.h"
+#include "platform/winsys/x11/Connection.h"
+#include "platform/winsys/x11/TopLevel.h"
+
+#include <X11/Xlib.h>
+
+#include <map>
+#include <memory>
+
+namespace win::x11 {
+
+class X11Backend final : public Backend {
+ public:
+  // nullptr when no display opens.
+  static std::unique_ptr<X11Backend> Open(const char* displayName = nullptr);
+  ~X11Backend() override;
+
+  const char* Name() const override { return "x11"; }
+  SIZE ScreenSize() const override { return m_screen; }
+  RECT WorkArea() const override { return m_workArea; }
+  DWORD Now() const override;
+  void Wait(std::optional<DWORD> timeoutMs) override;
+  void Wake() override;
+  void PollEvents() override;
+
+  void WindowCreated(HWND hwnd) override;
+  void WindowDestroyed(HWND hwnd) override;
+  void WindowChanged(HWND hwnd) override;
+  void Restacked(const std::vector<HWND>& topFirst) override;
+  void Present(HWND hwnd, HRGN damage) override;
+
+  void GrabPointer(HWND hwnd) override;
+  bool BeginNativeMove(HWND hwnd, POINT pointer) override;
+
+  HWND FindForeignWindow(const char16_t* className, const char16_t* caption) override;
+  bool PostForeignMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override;
+
+  int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override;
+
+  Connection& connection() { return *m_conn; }
+  // The X window showing a top-level window (None when it has none).
+  ::Window XWindowOf(HWND hwnd) const;
+
+ private:
+  explicit X11Backend(std::unique_ptr<Connection> conn);
+
+  TopLevel* Find(HWND hwnd) const;
+  HWND HwndOf(::Window xid) const;
+  WantedState Wanted(HWND hwnd) const;
+  void SyncWindow(HWND hwnd);
+  void ReadScreen();
+  // What the window manager supports, read again when _NET_SUPPORTED changes.
+  void ReadWindowManager();
+  void SeedPointer();
+  // Reads the screen size and work area and tells the windows when they changed.
+  void ScreenMayHaveChanged();
+  void CheckNativeMove();
+  void Grab(::Window xid);
+
+  // Event handling (Events.cpp).
+  void Dispatch(XEvent& e);
+  void OnMotion(XEvent& e);
+  void OnButton(XEvent& e);
+  void OnCrossing(XEvent& e);
+  void OnKey(XEvent& e);
+  void OnExpose(XEvent& e);
+  void OnConfigure(XEvent& e);
+  void OnMap(XEvent& e);
+  void OnUnmap(XEvent& e);
+  void OnClientMessage(XEvent& e);
+  void OnProperty(XEvent& e);
+  void OnMapping(XEvent& e);
+  // Events a modal box does not let through to other windows.
+  static bool IsInput(const XEvent& e);
+
+  std::unique_ptr<Connection> m_conn;
+  std::map<HWND, std::unique_ptr<TopLevel>> m_windows;
+  std::map<::Window, HWND> m_byXid;
+  int m_wakeFd = -1;
+  SIZE m_screen{};
+  RECT m_workArea{};
+  bool m_pointerSeeded = false;
+  bool m_wmStates = false;  // a window manager runs that can iconify
+  bool m_wmMoves = false;   // ... and can move a window for us
+
+  HWND m_grab = 0;             // the capture holder's pointer grab
+  bool m_moveGrab = false;     // our own move loop grabbed the pointer
+  HWND m_nativeMove = 0;       // the window manager is moving this window
+  ::Window m_stackTop = None;  // our topmost X window when last restacked
+
+  friend class ModalBox;
+};
+
+}  // namespace win::x11
