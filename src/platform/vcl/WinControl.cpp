@@ -677,8 +677,13 @@ void TWinControl::PaintHandler(HDC dc) {
 void TWinControl::PaintWindow(HDC) {}
 
 void TWinControl::PaintControls(HDC dc) {
+  // Children outside the area being painted are not asked to paint.
+  RECT clip{};
+  bool clipped = GetClipBox(dc, &clip) != ERROR;
   for (TControl* c : std::vector<TControl*>(m_controls)) {
     if (c->IsWindowed() || !c->Visible() || c->Width() <= 0 || c->Height() <= 0) continue;
+    RECT bounds = c->BoundsRect(), common{};
+    if (clipped && !IntersectRect(&common, &bounds, &clip)) continue;
     DcStateGuard guard(dc);
     OffsetViewportOrgEx(dc, c->Left(), c->Top(), nullptr);
     IntersectClipRect(dc, 0, 0, c->Width(), c->Height());
