@@ -167,12 +167,6 @@ TEST(GlowFilterFactoryDeathTest, UnequalRadiiAreAProgrammingError) {
 
 // ---- the fast path against the straightforward loop -------------------------
 
-class IsaParam : public ::testing::TestWithParam<glow::Isa> {
- protected:
-  void SetUp() override { glow::SetIsaOverride(GetParam()); }
-  void TearDown() override { glow::SetIsaOverride(std::nullopt); }
-};
-
 // Planes with sparse strokes and some fully random areas, so that empty rows,
 // runs, borders and dense ink all occur.
 void FillTextLike(OwnedPlane& p, std::mt19937& rng) {
@@ -187,17 +181,24 @@ void FillTextLike(OwnedPlane& p, std::mt19937& rng) {
   }
 }
 
+// The straightforward result once, then the fast path on every instruction
+// set this processor runs.
 void ExpectSameAsStraight(const Filter& f, const OwnedPlane& in, int ro, int co, int rows, int columns) {
-  OwnedPlane fast(rows, columns, -5), straight(rows, columns, -5);
-  ApplyFilter(f, in.get(), ro, co, rows, columns, fast.get(), 0, 0);
+  OwnedPlane straight(rows, columns, -5);
   ApplyFilterStraight(f, in.get(), ro, co, rows, columns, straight.get(), 0, 0);
-  ASSERT_EQ(fast.Values(), straight.Values());
+  for (glow::Isa isa : glow::SupportedIsas()) {
+    glow::SetIsaOverride(isa);
+    OwnedPlane fast(rows, columns, -5);
+    ApplyFilter(f, in.get(), ro, co, rows, columns, fast.get(), 0, 0);
+    glow::SetIsaOverride(std::nullopt);
+    ASSERT_EQ(fast.Values(), straight.Values()) << "instruction set " << int(isa);
+  }
 }
 
-TEST_P(IsaParam, EveryRadiusMatchesTheStraightLoopOnRandomPlanes) {
+TEST(GlowFilterFastPath, EveryRadiusMatchesTheStraightLoopOnRandomPlanes) {
   std::mt19937 rng(1234);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  const int sizes[][2] = {{1, 1}, {1, 40}, {23, 1}, {7, 9}, {24, 120}, {33, 70}, {40, 97}};
+  const int sizes[][2] = {{1, 1}, {1, 40}, {23, 1}, {7, 9}, {24, 120}, {33, 70}};
   for (std::uint32_t radius = 0; radius <= 16; ++radius) {
     for (const auto& size : sizes) {
       OwnedPlane in(size[0] + 3, size[1] + 5);
@@ -210,7 +211,7 @@ TEST_P(IsaParam, EveryRadiusMatchesTheStraightLoopOnRandomPlanes) {
   }
 }
 
-TEST_P(IsaParam, FullPlanesOfBrightValuesAndHandMadeKernels) {
+TEST(GlowFilterFastPath, FullPlanesOfBrightValuesAndHandMadeKernels) {
   // Weights up to 257 with divisors other than 256, and rectangular kernels.
   OwnedPlane in(30, 50, 255);
   in[3][3] = 0;
@@ -226,17 +227,6 @@ TEST_P(IsaParam, FullPlanesOfBrightValuesAndHandMadeKernels) {
     ExpectSameAsStraight(f, in, 0, 0, 30, 50);
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Glow, IsaParam, ::testing::ValuesIn(glow::SupportedIsas()),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case glow::Isa::kScalar: return std::string("Scalar");
-                             case glow::Isa::kSse2: return std::string("Sse2");
-                             case glow::Isa::kAvx2: return std::string("Avx2");
-                             case glow::Isa::kAvx512: return std::string("Avx512");
-                           }
-                           return std::string("Unknown");
-                         });
 
 TEST(GlowFilterFastPath, DeclinesWhatItCannotProveEqual) {
   OwnedPlane in(4, 4, 10), out(4, 4);

@@ -1,0 +1,82 @@
+#include "gui/Painter/PlaneOps.h"
+
+#include <algorithm>
+
+#include "platform/base/Assert.h"
+
+namespace {
+
+// Pixels of the rectangle outside the bitmap are skipped: the rectangle's
+// plane coordinates stay as they are, only nothing outside is touched.
+struct Clipped {
+  int rowFrom, rowTo, colFrom, colTo;
+};
+
+Clipped ClipToBitmap(const vcl::TBitmap* bitmap, const vcl::TRect& rect) {
+  return Clipped{std::max(0, -rect.Top), std::min(rect.Height(), bitmap->Height() - rect.Top),
+                 std::max(0, -rect.Left), std::min(rect.Width(), bitmap->Width() - rect.Left)};
+}
+
+template <bool kPremultiply>
+void WriteAlpha(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane plane) {
+  VL_ASSERT_TEXT(bitmap->PixelFormat() == vcl::pf32bit, "bitmap->PixelFormat == pf32bit");
+  const Clipped c = ClipToBitmap(bitmap, rect);
+  for (int i = 0; i < rect.Height(); ++i) {
+    std::int32_t* values = plane[i];
+    const bool rowInside = i >= c.rowFrom && i < c.rowTo;
+    auto* row = rowInside ? static_cast<std::uint8_t*>(bitmap->ScanLine(rect.Top + i)) : nullptr;
+    for (int j = 0; j < rect.Width(); ++j) {
+      if (values[j] > 255) values[j] = 255;
+      if (!rowInside || j < c.colFrom || j >= c.colTo) continue;
+      std::uint8_t* p = row + 4 * std::ptrdiff_t(rect.Left + j);
+      const std::int32_t v = values[j];
+      if constexpr (kPremultiply) {
+        const double scale = double(v) / 255.0;
+        for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(int(double(p[k]) * scale + 0.5));
+      }
+      p[3] = std::uint8_t(v);
+    }
+  }
+}
+
+}  // namespace
+
+IntensityPlane MakeGrayPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect) {
+  const int rows = std::max(0, rect.Height());
+  const int columns = std::max(0, rect.Width());
+  if (bitmap->PixelFormat() != vcl::pf24bit && bitmap->PixelFormat() != vcl::pf32bit) {
+    bitmap->SetPixelFormat(vcl::pf24bit);
+  }
+  const int bytes = bitmap->PixelFormat() == vcl::pf32bit ? 4 : 3;
+  IntensityPlane plane = AllocPlane(rows, columns);
+  const Clipped c = ClipToBitmap(bitmap, rect);
+  for (int i = 0; i < rows; ++i) {
+    std::int32_t* out = plane[i];
+    if (i < c.rowFrom || i >= c.rowTo) {
+      std::fill(out, out + columns, 0);
+      continue;
+    }
+    const auto* row = static_cast<const std::uint8_t*>(bitmap->ScanLine(rect.Top + i));
+    for (int j = 0; j < columns; ++j) {
+      if (j < c.colFrom || j >= c.colTo) {
+        out[j] = 0;
+        continue;
+      }
+      const std::uint8_t* p = row + bytes * std::ptrdiff_t(rect.Left + j);
+      out[j] = std::int32_t(0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0] + 0.5);
+    }
+  }
+  return plane;
+}
+
+void MakeGrayPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane* out) {
+  *out = MakeGrayPlane(bitmap, rect);
+}
+
+void SetAlphaFromPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane plane) {
+  WriteAlpha<false>(bitmap, rect, plane);
+}
+
+void SetPremultipliedAlphaFromPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane plane) {
+  WriteAlpha<true>(bitmap, rect, plane);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Intensity planes to and from bitmaps: the grey of a bitmap area, and alpha
+// written back from a plane.
+#include "gui/Painter/IntensityPlane.h"
+#include "platform/vcl/Graphics.h"
+
+// A new plane of the rectangle's height x width holding each pixel's grey,
+// trunc(0.299 R + 0.587 G + 0.114 B + 0.5). A bitmap neither pf24bit nor
+// pf32bit is converted to pf24bit first.
+IntensityPlane MakeGrayPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect);
+void MakeGrayPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane* out);
+
+// Sets the alpha bytes of the rectangle from the plane, values above 255
+// clamped to 255 in the plane itself; colours are untouched. The bitmap must
+// be pf32bit (assertion "bitmap->PixelFormat == pf32bit").
+void SetAlphaFromPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane plane);
+
+// As SetAlphaFromPlane, and the colours (taken as straight) are premultiplied
+// by the new alpha, rounded to nearest.
+void SetPremultipliedAlphaFromPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane plane);
