@@ -1,0 +1,35 @@
+// Portable row kernels and the choice of the fast ones.
+#include "gui/graphics/PixelRows.h"
+
+namespace gs::pixel {
+
+void PremultiplyRowLiteral(std::uint8_t* p, int count) {
+  for (int i = 0; i < count; ++i, p += 4) {
+    unsigned a = p[3];
+    p[0] = std::uint8_t(p[0] * a / 255);
+    p[1] = std::uint8_t(p[1] * a / 255);
+    p[2] = std::uint8_t(p[2] * a / 255);
+  }
+}
+
+BlendFactors::BlendFactors(std::uint8_t opacity) : opacity(opacity) {
+  for (int a = 0; a < 256; ++a) {
+    f[a] = (opacity / 255.0) * (a / 255.0);
+    g[a] = 1 - f[a];
+  }
+}
+
+void BlendRowLiteral(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& k) {
+  for (int i = 0; i < count; ++i, d += 3, s += 4) {
+    double f = k.f[s[3]], g = k.g[s[3]];
+    for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(int(s[c] * f + d[c] * g));
+  }
+}
+
+void PremultiplyRow(std::uint8_t* p, int count) { PremultiplyRowLiteral(p, count); }
+
+void BlendRow(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& k) {
+  BlendRowLiteral(d, s, count, k);
+}
+
+}  // namespace gs::pixel
