@@ -1,11 +1,20 @@
 #pragma once
 // Shared helpers of the kit.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+namespace vcl {
+class TBitmap;
+class TWinControl;
+}  // namespace vcl
+
 namespace gs {
+
+class GsButton;
+class GsImage;
 
 // ---- Folder functions ------------------------------------------------------
 // Every file the panel reads is found relative to the folder of the running
@@ -29,5 +38,20 @@ std::u16string ImageFolder();
 // the platform's module-path query: it writes at most `size` units and
 // returns `size` when the path was cut. Starts with 128 units and doubles.
 std::u16string ModulePathFrom(const std::function<std::uint32_t(char16_t* buffer, std::uint32_t size)>& query);
+
+// ---- Control factory ---------------------------------------------------------
+// The panel builds its skinned controls in code. Each function creates the
+// control with `parent` as its owner and parent, fills it and shows it; the
+// caller keeps the result and connects its events.
+
+// A push button from four state pictures, in the order Raised, Sunken,
+// Hovered, Disabled. An empty path gives the state the picture of the state
+// before it. `caption` and `hint` may be null (left unset).
+GsButton* CreateImageButton(vcl::TWinControl* parent, vcl::TBitmap* background, GsButton*& button, int left, int top,
+                            const std::array<std::u16string, 4>& paths, const char16_t* caption,
+                            const char16_t* hint);
+
+// An alpha image sized to the picture in the file.
+GsImage* CreateAlphaImage(vcl::TWinControl* parent, const std::u16string& path, int left, int top);
 
 }  // namespace gs

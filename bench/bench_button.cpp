@@ -1,0 +1,103 @@
+// Repaint of one 120 x 32 skinned button with a caption, per state, beside a
+// plain copy of its state bitmap. The paint is what the control does on every
+// WM_PAINT: background from InputBkgnd, state picture copied, caption drawn in
+// glow text, the result composed onto the off-screen bitmap.
+#include "gui/graphics/image.h"
+#include "gui/widgets/GsButton.h"
+#include "platform/vcl/Forms.h"
+#include "platform/winsys/Headless.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using vcl::TBitmap;
+
+void Solid(TBitmap* b, int w, int h, int value, int alpha) {
+  b->SetPixelFormat(vcl::pf32bit);
+  b->SetSize(w, h);
+  for (int y = 0; y < h; ++y) {
+    auto* row = static_cast<win::BYTE*>(b->ScanLine(y));
+    for (int x = 0; x < 4 * w; x += 4) {
+      row[x] = row[x + 1] = row[x + 2] = win::BYTE(value * alpha / 255);
+      row[x + 3] = win::BYTE(alpha);
+    }
+  }
+}
+
+struct Scene {
+  Scene() {
+    win::headless::Reset();
+    form = new vcl::TForm(nullptr);
+    form->SetBorderStyle(vcl::bsNone);
+    form->SetBounds(0, 0, 400, 200);
+    Solid(&background, 400, 200, 90, 255);
+    button = new gs::GsButton(form);
+    button->SetParent(form);
+    button->SetLeft(30);
+    button->SetTop(40);
+    for (int s = 0; s < 4; ++s) {
+      TBitmap pic;
+      Solid(&pic, 120, 32, 60 + 40 * s, 200);
+      button->Appearance()->SetBitmap(s, &pic);
+    }
+    button->Font()->SetName(u"Arial");
+    button->Font()->SetHeight(15);
+    button->Font()->SetColor(0xD2D2D2);
+    button->TextEffect()->Sunken()->SetOffsetX(1);
+    button->TextEffect()->Sunken()->SetOffsetY(1);
+    button->SetInputBkgnd(&background);
+    button->SetCaption(u"Minimize");
+  }
+  ~Scene() { form->Free(); }
+  void EnterState(int state) {
+    gs::WdgButton* w = button->ButtonWidget();
+    button->SetEnabled(state != gs::bsDisabled);
+    w->HandleMouseLeave();
+    if (state == gs::bsHovered || state == gs::bsSunken) w->HandleMouseMove({}, 10, 10);
+    if (state == gs::bsSunken) w->HandleMouseDown(vcl::mbLeft, {vcl::ssLeft}, 10, 10);
+  }
+
+  vcl::TForm* form;
+  TBitmap background;
+  gs::GsButton* button;
+};
+
+Scene& TheScene() {
+  static Scene* scene = new Scene();
+  return *scene;
+}
+
+void BM_ButtonPaint(benchmark::State& state) {
+  Scene& scene = TheScene();
+  const int s = int(state.range(0));
+  scene.EnterState(s);
+  TBitmap target;
+  scene.button->PaintToBitmap(&target);  // warms the glyph cache
+  if (scene.button->ButtonWidget()->State() != s) state.SkipWithError("the button is not in the asked state");
+  for (auto _ : state) {
+    scene.button->PaintToBitmap(&target);
+    benchmark::DoNotOptimize(target.ScanLine(0));
+  }
+  const char* names[] = {"Raised", "Sunken", "Hovered", "Disabled"};
+  state.SetLabel(names[s]);
+}
+BENCHMARK(BM_ButtonPaint)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The floor: copying the 120 x 32 state bitmap once.
+void BM_StateBitmapCopy(benchmark::State& state) {
+  Scene& scene = TheScene();
+  TBitmap* source = scene.button->Appearance()->Raised();
+  TBitmap target;
+  target.SetPixelFormat(vcl::pf32bit);
+  target.SetSize(120, 32);
+  for (auto _ : state) {
+    CopyBitmapToCanvas(target.Canvas(), vcl::TRect(0, 0, 120, 32), source, vcl::TPoint(0, 0));
+    benchmark::DoNotOptimize(target.ScanLine(0));
+  }
+}
+BENCHMARK(BM_StateBitmapCopy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
