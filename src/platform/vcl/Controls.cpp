@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vcl {
 
@@ -26,6 +27,26 @@ bool IsButtonDown(UINT msg) {
   return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK;
 }
 bool IsButtonUp(UINT msg) { return msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP; }
+
+// The window system reports single presses only; a second left press on the
+// same control soon after the first and close to it is a double click.
+constexpr DWORD kDoubleClickTime = 500;
+constexpr int kDoubleClickDistance = 2;
+struct LastPress {
+  TControl* control = nullptr;
+  DWORD time = 0;
+  TPoint screen;
+} g_lastPress;
+
+bool IsSecondPress(TControl* control, TPoint screen) {
+  DWORD now = GetTickCount();
+  bool second = g_lastPress.control == control && now - g_lastPress.time <= kDoubleClickTime &&
+                std::abs(screen.X - g_lastPress.screen.X) <= kDoubleClickDistance &&
+                std::abs(screen.Y - g_lastPress.screen.Y) <= kDoubleClickDistance;
+  // A double click ends the sequence: a third press starts a new one.
+  g_lastPress = second ? LastPress{} : LastPress{control, now, screen};
+  return second;
+}
 
 }  // namespace
 
@@ -81,6 +102,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 
 TControl::~TControl() {
   if (g_captureControl == this) SetCaptureControl(nullptr);
+  if (g_lastPress.control == this) g_lastPress = LastPress{};
   if (m_parent) m_parent->RemoveControl(this);
   delete m_font;
 }
@@ -392,9 +414,11 @@ void TControl::HandleMouseButton(TMessage& m, TMouseButton button, bool down, bo
   int x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
   TShiftState shift = ShiftStateFromKeys(m.WParam) + KeyboardShiftState() * TShiftState{ssAlt};
   if (down) {
+    if (button == mbLeft && !dbl) dbl = IsSecondPress(this, ClientToScreen(TPoint(x, y)));
     if (button == mbLeft) {
       SetControlStateFlag(csLButtonDown, true);
-      if (m_style.Contains(csClickEvents)) SetControlStateFlag(csClicked, true);
+      // The second press of a double click makes no click of its own.
+      if (m_style.Contains(csClickEvents) && !dbl) SetControlStateFlag(csClicked, true);
     }
     if (dbl) {
       shift << ssDouble;

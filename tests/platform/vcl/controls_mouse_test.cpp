@@ -80,7 +80,8 @@ TEST_F(MouseTest, ClickRuleForGraphicAndWindowedControls) {
   for (bool windowed : {false, true}) {
     for (const ClickCase& c : cases(windowed)) {
       log.Clear();
-      MovePointer(5, 5);  // off the form
+      win::headless::AdvanceClock(1000);  // no double click with the previous case
+      MovePointer(5, 5);                  // off the form
       for (const Step& s : c.steps) {
         if (s.kind == Step::Move) MovePointer(s.x, s.y);
         if (s.kind == Step::Press) PressButton(s.button);
@@ -182,9 +183,48 @@ TEST_F(MouseTest, PressThatLosesTheCaptureDoesNotClick) {
   EXPECT_EQ(GetCaptureControl(), nullptr);
   // The next ordinary press and release clicks again.
   g->OnMouseDown = Bind<&EventLog::Down>(&log);
+  win::headless::AdvanceClock(1000);
   PressButton();
   ReleaseButton();
   EXPECT_EQ(log.Only("click:"), (std::vector<std::string>{"click:G"}));
+}
+
+TEST_F(MouseTest, DoubleClickIsASecondPressSoonAndClose) {
+  struct Case {
+    const char* name;
+    win::DWORD pause;
+    int dx;  // where the second press is, relative to the first
+    bool otherControl;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"quick and still", 100, 0, false, {"click:G", "dblclick:G"}},
+      {"within the time, moved a little", 500, 2, false, {"click:G", "dblclick:G"}},
+      {"too slow", 501, 0, false, {"click:G", "click:G"}},
+      {"moved too far", 100, 3, false, {"click:G", "click:G"}},
+      {"second press on another control", 100, 0, true, {"click:G", "click:Form"}},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    win::headless::AdvanceClock(1000);  // forget earlier presses
+    win::headless::Click(120, 120);
+    win::headless::AdvanceClock(c.pause);
+    if (c.otherControl)
+      win::headless::Click(100 + 100, 100 + 100);
+    else
+      win::headless::Click(120 + c.dx, 120);
+    std::vector<std::string> seen;
+    for (const auto& l : log.lines) {
+      if (l.rfind("click:", 0) == 0 || l.rfind("dblclick:", 0) == 0) seen.push_back(l);
+    }
+    EXPECT_EQ(seen, c.expected) << c.name;
+  }
+  // A third quick press starts a new sequence: one more click, no second double click.
+  log.Clear();
+  win::headless::AdvanceClock(1000);
+  for (int i = 0; i < 3; ++i) win::headless::Click(120, 120);
+  EXPECT_EQ(log.Only("click:").size(), 2u);
+  EXPECT_EQ(log.Only("dblclick:").size(), 1u);
 }
 
 TEST_F(MouseTest, DestroyingTheCaptureControlReleasesTheCapture) {
