@@ -1,0 +1,339 @@
+#include "gui/Painter/TextPainter.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "gui/graphics/image.h"
+
+namespace {
+
+using vcl::TBitmap;
+using vcl::TCanvas;
+using vcl::TColor;
+using vcl::TPoint;
+using vcl::TRect;
+
+int DrawTextOf(win::HDC dc, const char* text, win::RECT* rect, win::UINT format) {
+  return win::DrawTextA(dc, text, -1, rect, format);
+}
+int DrawTextOf(win::HDC dc, const char16_t* text, win::RECT* rect, win::UINT format) {
+  return win::DrawTextW(dc, text, -1, rect, format);
+}
+
+// The two kinds of target: a canvas, or a bitmap (drawn through its canvas).
+TCanvas* CanvasOf(TCanvas* canvas) { return canvas; }
+TCanvas* CanvasOf(TBitmap* bitmap) { return bitmap->Canvas(); }
+
+// Premultiplied source-over of a finished image.
+void CompositeAlpha(TCanvas* canvas, const TRect& rect, TBitmap* image) {
+  gs::AlphaBlendOntoCanvas(canvas, rect, image, TPoint(0, 0), 255);
+}
+void CompositeAlpha(TBitmap* bitmap, const TRect& rect, TBitmap* image) {
+  gs::AlphaBlendBitmapClipped(bitmap, rect, image, TPoint(0, 0), 255);
+}
+// Straight-alpha blend of a finished image.
+void CompositeStraight(TCanvas* canvas, const TRect& rect, TBitmap* image) {
+  gs::BlendOntoCanvas(canvas, rect, image, TPoint(0, 0), 255);
+}
+void CompositeStraight(TBitmap* bitmap, const TRect& rect, TBitmap* image) {
+  gs::BlendBitmapClipped(bitmap, rect, image, TPoint(0, 0), 255);
+}
+// Layer mode: the image replaces the rectangle, alpha included.
+template <class Target>
+void ReplaceArea(Target* target, const TRect& rect, TBitmap* image) {
+  gs::CopyBitmapToCanvas(CanvasOf(target), rect, image, TPoint(0, 0));
+}
+
+TRect Sized(const TRect& rect) { return TRect(0, 0, rect.Width(), rect.Height()); }
+
+template <class Char>
+void DrawPlain(TCanvas* canvas, const Char* text, const TRect& rect, win::UINT format) {
+  const win::HDC dc = canvas->Handle();
+  win::SetBkMode(dc, win::TRANSPARENT);
+  win::RECT r = rect;
+  DrawTextOf(dc, text, &r, format);
+}
+
+template <class Char>
+void RenderImage(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT format) {
+  std::unique_ptr<TBitmap> mask = NewTextBitmap(bitmap->Canvas(), rect);
+  TCanvas* canvas = bitmap->Canvas();
+  canvas->Brush()->SetColor(canvas->Font()->Color());
+  canvas->FillRect(rect);
+
+  TCanvas* maskCanvas = mask->Canvas();
+  maskCanvas->Font()->SetColor(vcl::clWhite);
+  maskCanvas->Brush()->SetColor(vcl::clBlack);
+  maskCanvas->FillRect(rect);
+  DrawPlain(maskCanvas, text, rect, format);
+
+  // Coverage is the mask's blue byte: white text on black.
+  const int rows = std::min(rect.Bottom, bitmap->Height());
+  const int columns = std::min(rect.Right, bitmap->Width());
+  for (int y = std::max(rect.Top, 0); y < rows; ++y) {
+    const auto* m = static_cast<const std::uint8_t*>(mask->ScanLine(y));
+    auto* p = static_cast<std::uint8_t*>(bitmap->ScanLine(y));
+    for (int x = std::max(rect.Left, 0); x < columns; ++x) {
+      const unsigned coverage = m[4 * x];
+      std::uint8_t* px = p + 4 * x;
+      px[3] = std::uint8_t(coverage);
+      for (int k = 0; k < 3; ++k) px[k] = std::uint8_t(px[k] * coverage / 255);
+    }
+  }
+}
+
+template <class Char>
+int Measure(TCanvas* canvas, const Char* text, TRect& rect, win::UINT format) {
+  win::RECT r = rect;
+  const int result = DrawTextOf(canvas->Handle(), text, &r, format | win::DT_CALCRECT);
+  rect = r;
+  return result;
+}
+
+// The text as a premultiplied image in its font colour over the rectangle.
+template <class Target, class Char>
+void PaintPlain(Target* target, const Char* text, const TRect& rect, win::UINT format, bool layer, bool alpha) {
+  TCanvas* canvas = CanvasOf(target);
+  if (!alpha && !layer) {
+    DrawPlain(canvas, text, rect, format);
+    return;
+  }
+  std::unique_ptr<TBitmap> image = NewTextBitmap(canvas, rect);
+  RenderImage(image.get(), text, Sized(rect), format);
+  if (layer) ReplaceArea(target, rect, image.get());
+  else CompositeAlpha(target, rect, image.get());
+}
+
+// The glow of the text alone, in the target's font colour.
+template <class Target, class Char>
+void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, const TRect& rect, win::UINT format,
+               bool layer, bool alpha) {
+  TCanvas* canvas = CanvasOf(target);
+  const int r = int(painter.m_radius);
+  const int w = rect.Width(), h = rect.Height();
+  std::unique_ptr<TBitmap> mask = NewGlowMask(canvas, rect);
+  // The text is inset by the radius so that its glow fits the rectangle.
+  DrawPlain(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);
+  painter.ColorizeGlow(mask.get(), TRect(0, 0, w, h), alpha, canvas->Font()->Color());
+  if (layer) ReplaceArea(target, rect, mask.get());
+  else if (alpha) CompositeAlpha(target, rect, mask.get());
+  else CompositeStraight(target, rect, mask.get());
+}
+
+}  // namespace
+
+// ---- building blocks ------------------------------------------------------------
+
+void DrawPlainText(TCanvas* canvas, const char* text, const TRect& rect, win::UINT format) {
+  DrawPlain(canvas, text, rect, format);
+}
+void DrawPlainText(TCanvas* canvas, const char16_t* text, const TRect& rect, win::UINT format) {
+  DrawPlain(canvas, text, rect, format);
+}
+
+std::unique_ptr<TBitmap> NewTextBitmap(TCanvas* canvas, const TRect& rect) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(vcl::pf32bit);
+  bitmap->SetWidth(rect.Width());
+  bitmap->SetHeight(rect.Height());
+  bitmap->Canvas()->Font()->Assign(canvas->Font());
+  return bitmap;
+}
+
+void RenderTextImage(TBitmap* bitmap, const char* text, const TRect& rect, win::UINT format) {
+  RenderImage(bitmap, text, rect, format);
+}
+void RenderTextImage(TBitmap* bitmap, const char16_t* text, const TRect& rect, win::UINT format) {
+  RenderImage(bitmap, text, rect, format);
+}
+
+std::unique_ptr<TBitmap> NewGlowMask(TCanvas* canvas, const TRect& rect) {
+  std::unique_ptr<TBitmap> mask = NewTextBitmap(canvas, rect);
+  TCanvas* maskCanvas = mask->Canvas();
+  maskCanvas->Brush()->SetColor(vcl::clBlack);
+  maskCanvas->FillRect(Sized(rect));
+  maskCanvas->Font()->SetColor(vcl::clWhite);
+  return mask;
+}
+
+// ---- TTextPainter -------------------------------------------------------------------
+
+void TTextPainter::PaintText(TCanvas* canvas, const char* text, const TRect& rect, win::UINT format, bool layer,
+                             bool alpha) {
+  PaintPlain(canvas, text, rect, format, layer, alpha);
+}
+void TTextPainter::PaintText(TCanvas* canvas, const char16_t* text, const TRect& rect, win::UINT format, bool layer,
+                             bool alpha) {
+  PaintPlain(canvas, text, rect, format, layer, alpha);
+}
+void TTextPainter::PaintText(TBitmap* bitmap, const char* text, const TRect& rect, win::UINT format, bool layer,
+                             bool alpha) {
+  PaintPlain(bitmap, text, rect, format, layer, alpha);
+}
+void TTextPainter::PaintText(TBitmap* bitmap, const char16_t* text, const TRect& rect, win::UINT format, bool layer,
+                             bool alpha) {
+  PaintPlain(bitmap, text, rect, format, layer, alpha);
+}
+
+int TTextPainter::MeasureText(TCanvas* canvas, const char* text, TRect& rect, win::UINT format) {
+  return Measure(canvas, text, rect, format);
+}
+int TTextPainter::MeasureText(TCanvas* canvas, const char16_t* text, TRect& rect, win::UINT format) {
+  return Measure(canvas, text, rect, format);
+}
+
+void TTextPainter::Release() {}
+
+TTextPainter* SharedTextPainter() {
+  static TTextPainter* shared = new TTextPainter();
+  return shared;
+}
+
+// ---- TRadiateTextPainter ------------------------------------------------------------
+
+TRadiateTextPainter::TRadiateTextPainter() : m_factory(std::make_unique<OuterGlowFilterFactory>()) {}
+
+TRadiateTextPainter::~TRadiateTextPainter() = default;
+
+void TRadiateTextPainter::PaintText(TCanvas* canvas, const char* text, const TRect& rect, win::UINT format,
+                                    bool layer, bool alpha) {
+  PaintGlow(*this, canvas, text, rect, format, layer, alpha);
+}
+void TRadiateTextPainter::PaintText(TCanvas* canvas, const char16_t* text, const TRect& rect, win::UINT format,
+                                    bool layer, bool alpha) {
+  PaintGlow(*this, canvas, text, rect, format, layer, alpha);
+}
+void TRadiateTextPainter::PaintText(TBitmap* bitmap, const char* text, const TRect& rect, win::UINT format,
+                                    bool layer, bool alpha) {
+  PaintGlow(*this, bitmap, text, rect, format, layer, alpha);
+}
+void TRadiateTextPainter::PaintText(TBitmap* bitmap, const char16_t* text, const TRect& rect, win::UINT format,
+                                    bool layer, bool alpha) {
+  PaintGlow(*this, bitmap, text, rect, format, layer, alpha);
+}
+
+namespace {
+
+// Room for the glow on both sides, unless the text takes no room at all.
+void AddGlowMargin(TRect& rect, win::UINT radius) {
+  if (rect.Width() > 0 && rect.Height() > 0) {
+    rect.Right += int(2 * radius);
+    rect.Bottom += int(2 * radius);
+  }
+}
+
+}  // namespace
+
+int TRadiateTextPainter::MeasureText(TCanvas* canvas, const char* text, TRect& rect, win::UINT format) {
+  const int result = Measure(canvas, text, rect, format);
+  AddGlowMargin(rect, m_radius);
+  return result;
+}
+int TRadiateTextPainter::MeasureText(TCanvas* canvas, const char16_t* text, TRect& rect, win::UINT format) {
+  const int result = Measure(canvas, text, rect, format);
+  AddGlowMargin(rect, m_radius);
+  return result;
+}
+
+void TRadiateTextPainter::Release() { delete this; }
+
+IntensityPlane TRadiateTextPainter::ComputeGlowPlane(TBitmap* mask, const TRect& rect) {
+  const int h = std::max(0, rect.Height()), w = std::max(0, rect.Width());
+  IntensityPlane grey = MakeGrayPlane(mask, rect);
+  IntensityPlane out = AllocPlane(h, w);
+  m_factory->SetSpread(float(m_spread) / 255.0f);
+  m_factory->SetStrength(float(m_opacity) / 255.0f);
+  Filter* filter = m_factory->GetFilter(m_radius, m_radius);
+  ApplyFilter(*filter, grey, 0, 0, h, w, out, 0, 0);
+  FreePlane(grey, h);
+  m_factory->ReleaseFilter(filter);
+  return out;
+}
+
+void TRadiateTextPainter::ColorizeGlow(TBitmap* mask, const TRect& rect, bool alpha, TColor color) {
+  IntensityPlane plane = ComputeGlowPlane(mask, rect);
+  TCanvas* canvas = mask->Canvas();
+  canvas->Brush()->SetColor(color);
+  canvas->FillRect(TRect(0, 0, rect.Width(), rect.Height()));
+  if (alpha) SetPremultipliedAlphaFromPlane(mask, rect, plane);
+  else SetAlphaFromPlane(mask, rect, plane);
+  FreePlane(plane, std::max(0, rect.Height()));
+}
+
+// ---- TOuterGlowTextPainter ----------------------------------------------------------
+
+template <class Target, class Char>
+void TOuterGlowTextPainter::Paint(Target* target, const Char* text, const TRect& rect, win::UINT format, bool layer,
+                                  bool alpha) {
+  TCanvas* canvas = CanvasOf(target);
+  const int r = int(m_radius);
+  const int x = m_offset.x, y = m_offset.y;
+  TRect textRect(rect.Left + r, rect.Top + r, rect.Right - r - x, rect.Bottom - r - y);
+  if (textRect.Right < textRect.Left) textRect.Right = textRect.Left;
+  if (textRect.Bottom < textRect.Top) textRect.Bottom = textRect.Top;
+  const TRect glowRect(rect.Left + x, rect.Top + y, rect.Right, rect.Bottom);
+
+  if (layer) {
+    // Glow and text go into two layers of the rectangle's size, the text is
+    // blended over the glow there, and the result replaces the rectangle.
+    const TColor fontColor = canvas->Font()->Color();
+    canvas->Font()->SetColor(m_color);
+    std::unique_ptr<TBitmap> glowLayer = NewTextBitmap(canvas, rect);
+    canvas->Font()->SetColor(fontColor);
+    std::unique_ptr<TBitmap> textLayer = NewTextBitmap(canvas, rect);
+    const TRect inLayer(0, 0, rect.Width(), rect.Height());
+    auto moved = [&](const TRect& a) {
+      return TRect(a.Left - rect.Left, a.Top - rect.Top, a.Right - rect.Left, a.Bottom - rect.Top);
+    };
+    if (r > 0) {
+      TRadiateTextPainter::PaintText(glowLayer.get(), text, moved(glowRect), format, true, alpha);
+      if (!alpha) gs::PremultiplyBitmap(glowLayer.get());
+    }
+    TTextPainter::PaintText(textLayer.get(), text, moved(textRect), format, true, alpha);
+    gs::AlphaBlendBitmapClipped(glowLayer.get(), inLayer, textLayer.get(), TPoint(0, 0), 255);
+    ReplaceArea(target, rect, glowLayer.get());
+    return;
+  }
+
+  const TColor fontColor = canvas->Font()->Color();
+  canvas->Font()->SetColor(m_color);
+  if (r > 0) TRadiateTextPainter::PaintText(target, text, glowRect, format, false, alpha);
+  canvas->Font()->SetColor(fontColor);
+  TTextPainter::PaintText(target, text, textRect, format, false, alpha);
+}
+
+void TOuterGlowTextPainter::PaintText(TCanvas* canvas, const char* text, const TRect& rect, win::UINT format,
+                                      bool layer, bool alpha) {
+  Paint(canvas, text, rect, format, layer, alpha);
+}
+void TOuterGlowTextPainter::PaintText(TCanvas* canvas, const char16_t* text, const TRect& rect, win::UINT format,
+                                      bool layer, bool alpha) {
+  Paint(canvas, text, rect, format, layer, alpha);
+}
+void TOuterGlowTextPainter::PaintText(TBitmap* bitmap, const char* text, const TRect& rect, win::UINT format,
+                                      bool layer, bool alpha) {
+  Paint(bitmap, text, rect, format, layer, alpha);
+}
+void TOuterGlowTextPainter::PaintText(TBitmap* bitmap, const char16_t* text, const TRect& rect, win::UINT format,
+                                      bool layer, bool alpha) {
+  Paint(bitmap, text, rect, format, layer, alpha);
+}
+
+int TOuterGlowTextPainter::MeasureText(TCanvas* canvas, const char* text, TRect& rect, win::UINT format) {
+  const int result = TRadiateTextPainter::MeasureText(canvas, text, rect, format);
+  if (rect.Width() != 0 && rect.Height() != 0) {
+    rect.Right += m_offset.x;
+    rect.Bottom += m_offset.y;
+  }
+  return result;
+}
+int TOuterGlowTextPainter::MeasureText(TCanvas* canvas, const char16_t* text, TRect& rect, win::UINT format) {
+  const int result = TRadiateTextPainter::MeasureText(canvas, text, rect, format);
+  if (rect.Width() != 0 && rect.Height() != 0) {
+    rect.Right += m_offset.x;
+    rect.Bottom += m_offset.y;
+  }
+  return result;
+}
+
+void TOuterGlowTextPainter::Release() { delete this; }
