@@ -550,19 +550,7 @@ void GsWidget::DrawDirect(TBitmap* target) {
   const win::HDC dc = target->Canvas()->Handle();
   // The guard puts back the viewport origin and the clip region on every exit.
   win::DcStateGuard guard(dc);
-  win::POINT o;
-  win::GetViewportOrgEx(dc, &o);
-  const win::POINT p{o.x + m_left, o.y + m_top};
-  const win::HRGN rgn = win::CreateRectRgn(p.x, p.y, p.x + m_width, p.y + m_height);
-  const win::HRGN current = win::CreateRectRgn(0, 0, 0, 0);
-  const bool hasClip = win::GetClipRgn(dc, current) > 0;
-  if (hasClip)
-    win::ExtSelectClipRgn(dc, rgn, win::RGN_AND);
-  else
-    win::SelectClipRgn(dc, rgn);
-  win::DeleteObject(current);
-  win::DeleteObject(rgn);
-  win::SetViewportOrgEx(dc, p.x, p.y, nullptr);
+  ClipToOwnRectangle(dc);
   Paint(target, vcl::TRect(0, 0, m_width, m_height));
   DrawChildren(target);
 }
@@ -577,14 +565,25 @@ void GsWidget::DrawBuffered(TBitmap* target) {
 
   const win::HDC dc = target->Canvas()->Handle();
   win::DcStateGuard guard(dc);
+  ClipToOwnRectangle(dc);
+  AlphaBlendBitmapClipped(target, vcl::TRect(0, 0, m_width, m_height), &layer, vcl::TPoint(0, 0), 255);
+}
+
+void GsWidget::ClipToOwnRectangle(win::HDC dc) {
   win::POINT o;
   win::GetViewportOrgEx(dc, &o);
   const win::POINT p{o.x + m_left, o.y + m_top};
   const win::HRGN rgn = win::CreateRectRgn(p.x, p.y, p.x + m_width, p.y + m_height);
-  win::SetViewportOrgEx(dc, p.x, p.y, nullptr);
-  win::SelectClipRgn(dc, rgn);
+  const win::HRGN current = win::CreateRectRgn(0, 0, 0, 0);
+  // Inside a clipped parent the widget stays within the parent's clip too,
+  // buffered or not.
+  if (win::GetClipRgn(dc, current) > 0)
+    win::ExtSelectClipRgn(dc, rgn, win::RGN_AND);
+  else
+    win::SelectClipRgn(dc, rgn);
+  win::DeleteObject(current);
   win::DeleteObject(rgn);
-  AlphaBlendBitmapClipped(target, vcl::TRect(0, 0, m_width, m_height), &layer, vcl::TPoint(0, 0), 255);
+  win::SetViewportOrgEx(dc, p.x, p.y, nullptr);
 }
 
 void GsWidget::DrawChildren(TBitmap* target) {

@@ -344,6 +344,9 @@ class GsWidget {
  private:
   void DrawDirect(vcl::TBitmap* target);
   void DrawBuffered(vcl::TBitmap* target);
+  // Moves the viewport origin to the widget's corner and clips to its
+  // rectangle within the clip already in force.
+  void ClipToOwnRectangle(win::HDC dc);
 
   int m_contentWidth = 0;
   int m_contentHeight = 0;

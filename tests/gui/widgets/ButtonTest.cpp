@@ -355,6 +355,7 @@ TEST_F(ButtonTest, ClickSetsTheFormsModalResultZeroIncluded) {
     button->SetModalResult(result);
     win::headless::Click(ScreenX(25), ScreenY(35));
     EXPECT_EQ(form->ModalResult(), result);
+    win::headless::AdvanceClock(1000);  // the next press is no double click
   }
 }
 

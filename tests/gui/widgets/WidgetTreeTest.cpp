@@ -339,3 +339,120 @@ TEST(WidgetGeometry, PlainHitTestIsTheHalfOpenRectangle) {
 
 }  // namespace
 }  // namespace gs
+
+// ---- painting -------------------------------------------------------------------
+
+namespace gs {
+namespace {
+
+// Fills a rectangle larger than itself by 5 pixels on every side, so that
+// clipping to its own rectangle shows.
+class Swatch : public GsWidget {
+ public:
+  explicit Swatch(win::COLORREF color, int* paints = nullptr) : m_color(color), m_paints(paints) {}
+
+ protected:
+  void Paint(vcl::TBitmap* target, const vcl::TRect& rect) override {
+    if (m_paints) ++*m_paints;
+    const win::HBRUSH brush = win::CreateSolidBrushAlpha(m_color, 255);
+    const win::RECT r{rect.Left - 5, rect.Top - 5, rect.Right + 5, rect.Bottom + 5};
+    win::FillRect(target->Canvas()->Handle(), &r, brush);
+    win::DeleteObject(brush);
+  }
+
+ private:
+  win::COLORREF m_color;
+  int* m_paints;
+};
+
+win::COLORREF At(vcl::TBitmap* b, int x, int y) {
+  const auto* row = static_cast<const win::BYTE*>(b->ScanLine(y));
+  return win::RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+}
+
+class PaintTest : public ::testing::TestWithParam<bool> {
+ protected:
+  PaintTest() {
+    target.SetPixelFormat(vcl::pf32bit);
+    target.SetSize(100, 60);
+    root = new Swatch(0x000080);  // dark red
+    root->SetBounds(10, 10, 60, 40);
+    a = new Swatch(0x00FF00);
+    a->SetBounds(5, 5, 20, 20);
+    a->SetParent(root);
+    b = new Swatch(0xFF0000);
+    b->SetBounds(15, 5, 20, 20);
+    b->SetParent(root);
+    if (GetParam()) root->SetWidgetStyle(root->WidgetStyle() + GsWidgetStyle(wsBuffered));
+  }
+  ~PaintTest() override { delete root; }
+
+  vcl::TBitmap target;
+  Swatch* root;
+  Swatch* a;
+  Swatch* b;
+};
+
+TEST_P(PaintTest, ChildrenPaintInOrderClippedToTheirRectangles) {
+  root->Draw(&target);
+  struct Case {
+    int x, y;
+    win::COLORREF color;
+  };
+  const Case cases[] = {
+      {5, 5, 0x000000},     // outside the root: untouched
+      {10, 10, 0x000080},   // the root
+      {16, 16, 0x00FF00},   // A only
+      {28, 16, 0xFF0000},   // where A and B overlap: B, added later
+      {12, 12, 0x000080},   // A's overdraw is clipped away
+      {69, 49, 0x000080},   // the root's last pixel
+      {70, 50, 0x000000},   // the root's overdraw is clipped away
+      {47, 16, 0x000080},   // right of B
+  };
+  for (const Case& c : cases) EXPECT_EQ(At(&target, c.x, c.y), c.color) << c.x << "," << c.y;
+  // The target's viewport origin and clip are as they were.
+  win::POINT o{-1, -1};
+  win::GetViewportOrgEx(target.Canvas()->Handle(), &o);
+  EXPECT_EQ(o, (win::POINT{0, 0}));
+  const win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(win::GetClipRgn(target.Canvas()->Handle(), rgn), 0);
+  win::DeleteObject(rgn);
+}
+
+TEST_P(PaintTest, AnOuterClipAndOriginAreHonouredAndRestored) {
+  const win::HDC dc = target.Canvas()->Handle();
+  win::SetViewportOrgEx(dc, 20, 0, nullptr);
+  win::IntersectClipRect(dc, 0, 0, 30, 60);  // device x 20..50
+  root->Draw(&target);
+  EXPECT_EQ(At(&target, 31, 15), 0x000080u);  // root at device x 30
+  EXPECT_EQ(At(&target, 49, 47), 0x000080u);
+  EXPECT_EQ(At(&target, 50, 47), 0x000000u);  // outside the outer clip
+  win::POINT o{};
+  win::GetViewportOrgEx(dc, &o);
+  EXPECT_EQ(o, (win::POINT{20, 0}));
+  win::RECT box{};
+  win::GetClipBox(dc, &box);
+  EXPECT_EQ(box, (win::RECT{0, 0, 30, 60}));
+}
+
+TEST_P(PaintTest, HiddenWidgetsPaintNothingAndFireNoPaintEvent) {
+  int painted = 0;
+  struct Counter {
+    int* n;
+    void Hit(GsWidget*) { ++*n; }
+  } counter{&painted};
+  b->OnPaint = vcl::Bind<&Counter::Hit>(&counter);
+  b->SetVisible(false);
+  root->Draw(&target);
+  EXPECT_EQ(painted, 0);
+  EXPECT_EQ(At(&target, 28, 16), 0x00FF00u);
+  b->SetVisible(true);
+  root->Draw(&target);
+  EXPECT_EQ(painted, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndBuffered, PaintTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Buffered" : "Direct"; });
+
+}  // namespace
+}  // namespace gs
