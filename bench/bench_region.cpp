@@ -2,7 +2,8 @@
 //
 // The skin is 1019 x 559: a magenta border and rounded corners around opaque
 // content (about 560 runs); the second picture adds 300 small magenta holes
-// (about 4000 runs). Ratios to the memcpy are printed after the table.
+// (about 4000 runs). Ratios to the memcpy are printed after the table, in CPU
+// time, which shared build machines disturb less than wall time.
 #include "gui/util/RegionFromBitmap.h"
 #include "platform/gdi/Gdi.h"
 
@@ -141,8 +142,6 @@ BENCHMARK_CAPTURE(BatchBench, batches_only_300_holes, 300);
 BENCHMARK_CAPTURE(RegionBench, skin, 0, "");
 BENCHMARK_CAPTURE(RegionBench, skin_300_holes, 300, "");
 BENCHMARK_CAPTURE(ScanBench, runs_only_300_holes, 300, "");
-BENCHMARK_CAPTURE(ScanBench, runs_only_300_holes_avx2, 300, "avx2");
-BENCHMARK_CAPTURE(ScanBench, runs_only_300_holes_sse2, 300, "sse2");
 BENCHMARK_CAPTURE(ScanBench, runs_only_300_holes_portable, 300, "portable");
 
 // Prints each result as a multiple of the memcpy time of the same run.
@@ -151,14 +150,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto base = m_times.find("BM_Memcpy");
     if (base == m_times.end()) return;
-    std::printf("\nTime as a multiple of one memcpy of the same pixels:\n");
+    std::printf("\nCPU time as a multiple of one memcpy of the same pixels:\n");
     for (const auto& [name, time] : m_times) {
       if (name != base->first) std::printf("  %-45s %6.2fx\n", name.c_str(), time / base->second);
     }

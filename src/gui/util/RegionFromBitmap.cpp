@@ -6,9 +6,9 @@
 #include <bit>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define VL_REGION_X86 1
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VL_REGION_SSE2 1
 #endif
 
 namespace gs {
@@ -32,6 +32,9 @@ bool InByteRange(std::uint32_t pixel, std::uint32_t low, std::uint32_t high, int
 // the time goes; it is computed with vector range tests: a byte v lies in
 // [lo, hi] exactly when both saturating differences lo - v and v - hi are zero.
 // Bits past the end of the row are set, so that an open run ends there.
+//
+// SSE2 (always there on x86-64) does the vector work: 256- and 512-bit
+// versions of the same loop measured slower on our machines.
 
 constexpr int kChunkPixels = 4096;
 constexpr int kChunkWords = kChunkPixels / 64;
@@ -69,7 +72,7 @@ void KeyMaskScalar(const std::uint32_t* px, int n, std::uint32_t low, std::uint3
   for (int i = 0; i < n; i += 64) *words++ = KeyMaskWordScalar(px + i, std::min(64, n - i), low, high);
 }
 
-#ifdef VL_REGION_X86
+#ifdef VL_REGION_SSE2
 
 // With a zero tolerance (the panel's case) a key pixel is one whose low three
 // bytes equal the key's, which is cheaper to test than a range. The range word
@@ -86,6 +89,7 @@ inline __attribute__((always_inline)) void FillKeyMask(const std::uint32_t* px, 
   int i = 0;
   for (; i + 64 <= n; i += 64) {
     std::uint64_t word = 0;
+#pragma GCC unroll 16
     for (int j = 0; j < 64; j += Lanes) word |= keyBits(px + i + j) << j;
     *words++ = word;
   }
@@ -120,93 +124,26 @@ void KeyMaskSse2(const std::uint32_t* px, int n, std::uint32_t low, std::uint32_
   }
 }
 
-template <bool Exact>
-__attribute__((target("avx2"))) void KeyMaskAvx2Body(const std::uint32_t* px, int n, std::uint32_t low,
-                                                     std::uint32_t high, std::uint64_t* words) {
-  const __m256i lo = _mm256_set1_epi32(int(low));
-  const __m256i hi = _mm256_set1_epi32(int(high));
-  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
-  const __m256i zero = _mm256_setzero_si256();
-  const auto keyBits = [&](const std::uint32_t* p) __attribute__((target("avx2"))) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i key =
-        Exact ? _mm256_cmpeq_epi32(_mm256_and_si256(v, rgb), lo)
-              : _mm256_cmpeq_epi32(_mm256_or_si256(_mm256_subs_epu8(lo, v), _mm256_subs_epu8(v, hi)), zero);
-    return std::uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(key))));
-  };
-  FillKeyMask<8>(px, n, low, high, words, keyBits);
-}
-
-__attribute__((target("avx2"))) void KeyMaskAvx2(const std::uint32_t* px, int n, std::uint32_t low,
-                                                 std::uint32_t high, std::uint64_t* words) {
-  if (IsExactKey(low, high)) {
-    KeyMaskAvx2Body<true>(px, n, low, high, words);
-  } else {
-    KeyMaskAvx2Body<false>(px, n, low, high, words);
-  }
-}
-
-template <bool Exact>
-__attribute__((target("avx512f,avx512bw"))) void KeyMaskAvx512Body(const std::uint32_t* px, int n,
-                                                                   std::uint32_t low, std::uint32_t high,
-                                                                   std::uint64_t* words) {
-  const __m512i lo = _mm512_set1_epi32(int(low));
-  const __m512i hi = _mm512_set1_epi32(int(high));
-  const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
-  const auto keyBits = [&](const std::uint32_t* p) __attribute__((target("avx512f,avx512bw"))) {
-    const __m512i v = _mm512_loadu_si512(p);
-    if constexpr (Exact) {
-      return std::uint64_t(_mm512_testn_epi32_mask(_mm512_xor_si512(v, lo), rgb));
-    } else {
-      const __m512i out = _mm512_or_si512(_mm512_subs_epu8(lo, v), _mm512_subs_epu8(v, hi));
-      return std::uint64_t(_mm512_testn_epi32_mask(out, out));
-    }
-  };
-  FillKeyMask<16>(px, n, low, high, words, keyBits);
-}
-
-__attribute__((target("avx512f,avx512bw"))) void KeyMaskAvx512(const std::uint32_t* px, int n, std::uint32_t low,
-                                                               std::uint32_t high, std::uint64_t* words) {
-  if (IsExactKey(low, high)) {
-    KeyMaskAvx512Body<true>(px, n, low, high, words);
-  } else {
-    KeyMaskAvx512Body<false>(px, n, low, high, words);
-  }
-}
-
-bool HasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-bool HasAvx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-}
-
 #endif
 
 KeyMaskFn VariantByName(std::string_view name) {
   if (name == "portable") return KeyMaskScalar;
-#ifdef VL_REGION_X86
+#ifdef VL_REGION_SSE2
   if (name == "sse2") return KeyMaskSse2;
-  if (name == "avx2" && HasAvx2()) return KeyMaskAvx2;
-  if (name == "avx512" && HasAvx512()) return KeyMaskAvx512;
 #endif
   return nullptr;
 }
 
-KeyMaskFn BestVariant() {
-#ifdef VL_REGION_X86
-  if (HasAvx512()) return KeyMaskAvx512;
-  return HasAvx2() ? KeyMaskAvx2 : KeyMaskSse2;
+KeyMaskFn DefaultVariant() {
+#ifdef VL_REGION_SSE2
+  return KeyMaskSse2;
 #else
   return KeyMaskScalar;
 #endif
 }
 
 KeyMaskFn& KeyMask() {
-  static KeyMaskFn fn = BestVariant();
+  static KeyMaskFn fn = DefaultVariant();
   return fn;
 }
 
@@ -349,7 +286,7 @@ bool KeyColorRange::IsKey(std::uint32_t pixel) const {
 }
 
 bool SelectRowScanVariant(std::string_view name) {
-  const KeyMaskFn fn = name.empty() ? BestVariant() : VariantByName(name);
+  const KeyMaskFn fn = name.empty() ? DefaultVariant() : VariantByName(name);
   if (!fn) return false;
   KeyMask() = fn;
   return true;

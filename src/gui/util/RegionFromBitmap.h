@@ -38,7 +38,7 @@ class KeyColorRange {
 };
 
 // Appends the runs of non-key pixels of one row of `width` 32-bit pixels as
-// rectangles on row y. Uses the widest vector instructions the processor has.
+// rectangles on row y, with vector instructions where the build has them.
 void AppendRowRuns(const std::uint32_t* row, int width, int y, const KeyColorRange& range,
                    std::vector<win::RECT>& out);
 
@@ -46,9 +46,9 @@ void AppendRowRuns(const std::uint32_t* row, int width, int y, const KeyColorRan
 void AppendRowRunsLiteral(const std::uint32_t* row, int width, int y, const KeyColorRange& range,
                           std::vector<win::RECT>& out);
 
-// Chooses the row scan by name ("portable", "sse2", "avx2", "avx512"; empty: the best
-// the processor has), so that tests and benchmarks can run each one. False when
-// this build or processor has no such variant. Not for use while scanning.
+// Chooses the row scan by name ("portable", "sse2"; empty: the default), so
+// that tests and benchmarks can run each one. False when this build has no
+// such variant. Not for use while scanning.
 bool SelectRowScanVariant(std::string_view name);
 
 // Rectangles handed to the region builder in one step at most.

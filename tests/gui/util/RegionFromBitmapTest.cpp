@@ -18,7 +18,7 @@ constexpr win::COLORREF kMagenta = win::RGB(0xFF, 0x00, 0xFF);
 constexpr std::uint32_t K = 0xFFFF00FF;  // magenta, opaque
 constexpr std::uint32_t N = 0xFF102030;  // any other colour
 
-const char* const kVariants[] = {"portable", "sse2", "avx2", "avx512"};
+const char* const kVariants[] = {"portable", "sse2"};
 
 // Runs every available row-scan variant and restores the best one afterwards.
 class EachVariant {
