@@ -273,7 +273,12 @@ TEST_F(FormsTest, ShowMainFormOffLeavesTheMainFormAsItIs) {
 struct SelfAware : TForm {
   static inline SelfAware** where = nullptr;
   bool sawItself = false;
-  explicit SelfAware(TComponent* owner) : TForm(owner) { sawItself = *where == this; }
+  int created = 0;
+  explicit SelfAware(TComponent* owner) : TForm(owner) {
+    sawItself = *where == this;
+    OnCreate = Bind<&SelfAware::Created>(this);
+  }
+  void Created(TObject*) { ++created; }
 };
 
 TEST_F(FormsTest, ReferenceIsSetWhileTheFormIsBuilt) {
@@ -281,6 +286,47 @@ TEST_F(FormsTest, ReferenceIsSetWhileTheFormIsBuilt) {
   SelfAware::where = &form;
   Application->CreateForm(form);
   EXPECT_TRUE(form->sawItself);
+  EXPECT_EQ(form->created, 1);  // OnCreate, once the form is built
+}
+
+TEST_F(FormsTest, PositionIsAppliedWhenTheFormFirstShows) {
+  TForm* main = nullptr;
+  Application->CreateForm(main);
+  main->SetBounds(100, 50, 400, 300);
+  main->Show();
+  struct Case {
+    TPosition position;
+    TRect expected;  // a 200 x 100 form on the 1920 x 1080 screen
+  };
+  const Case cases[] = {
+      {poDesigned, TRect(7, 8, 207, 108)},
+      {poScreenCenter, TRect(860, 490, 1060, 590)},
+      {poDesktopCenter, TRect(860, 490, 1060, 590)},
+      {poMainFormCenter, TRect(200, 150, 400, 250)},
+  };
+  for (const Case& c : cases) {
+    auto* f = new TForm(Application);
+    f->SetBounds(7, 8, 200, 100);
+    f->SetPosition(c.position);
+    f->Show();
+    EXPECT_EQ(f->BoundsRect(), c.expected) << int(c.position);
+    // Only the first showing places it.
+    f->Hide();
+    f->SetLeft(3);
+    f->Show();
+    EXPECT_EQ(f->Left(), 3);
+    f->Free();
+  }
+}
+
+TEST_F(FormsTest, StayOnTopFormsAreTopmostWindows) {
+  auto* f = NewForm(0, 0, 50, 50);
+  EXPECT_FALSE(DWORD(GetWindowLong(f->Handle(), GWL_EXSTYLE)) & WS_EX_TOPMOST);
+  f->SetFormStyle(fsStayOnTop);
+  EXPECT_TRUE(DWORD(GetWindowLong(f->Handle(), GWL_EXSTYLE)) & WS_EX_TOPMOST);
+  auto* later = NewForm(10, 10, 50, 50);
+  (void)later;
+  EXPECT_EQ(TopLevelZOrder().front(), f->Handle());
 }
 
 TEST_F(FormsTest, ModalResultEndsShowModal) {

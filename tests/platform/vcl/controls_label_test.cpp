@@ -186,5 +186,55 @@ TEST_F(LabelTest, PaintsBackgroundUnlessTransparentAndGreysWhenDisabled) {
   }
 }
 
+TEST_F(LabelTest, EllipsisAndAcceleratorFlagsReachTheTextDrawing) {
+  // The label's drawing must equal DrawTextW with the expected flags.
+  struct Case {
+    const char* name;
+    bool autoSize;
+    TEllipsisPosition ellipsis;
+    bool showAccel;
+    std::u16string caption;
+    UINT flags;
+  };
+  const Case cases[] = {
+      {"end ellipsis on a fixed-size label", false, epEndEllipsis, true, u"abcdefghijklmnopqrstuvwxyz", DT_END_ELLIPSIS},
+      {"path ellipsis", false, epPathEllipsis, true, u"aaaa/bbbb/cccc/dddd/eeee.txt", DT_PATH_ELLIPSIS},
+      {"no ellipsis while the label sizes itself", true, epEndEllipsis, true, u"abcdefghij", 0},
+      {"accelerator underlined", true, epNone, true, u"&File", 0},
+      {"accelerator shown as typed", true, epNone, false, u"&File", DT_NOPREFIX},
+  };
+  for (const Case& c : cases) {
+    TLabel* l = NewLabel(c.caption);
+    l->SetTransparent(true);
+    l->Font()->SetColor(clBlack);
+    l->SetShowAccelChar(c.showAccel);
+    l->SetEllipsisPosition(c.ellipsis);
+    if (!c.autoSize) {
+      l->SetAutoSize(false);
+      l->SetWidth(70);
+    }
+    int w = l->Width(), h = l->Height();
+    TBitmap drawn(w, h), expected(w, h);
+    for (TBitmap* b : {&drawn, &expected}) {
+      b->Canvas()->Brush()->SetColor(clWhite);
+      b->Canvas()->FillRect(TRect(0, 0, w, h));
+    }
+    l->Perform(WM_PAINT, WPARAM(drawn.Canvas()->Handle()), 0);
+    TFont font;
+    font.Assign(l->Font());
+    HDC dc = expected.Canvas()->Handle();
+    SelectObject(dc, font.Handle());
+    SetTextColor(dc, clBlack);
+    SetBkMode(dc, TRANSPARENT);
+    RECT r{0, 0, w, h};
+    DrawTextW(dc, c.caption.c_str(), int(c.caption.size()), &r, DT_EXPANDTABS | DT_LEFT | c.flags);
+    bool same = true;
+    for (int y = 0; y < h && same; ++y)
+      for (int x = 0; x < w && same; ++x) same = PixelAt(drawn.Handle(), x, y) == PixelAt(expected.Handle(), x, y);
+    EXPECT_TRUE(same) << c.name;
+    l->Free();
+  }
+}
+
 }  // namespace
 }  // namespace controls_test
