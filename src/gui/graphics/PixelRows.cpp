@@ -26,10 +26,13 @@ void BlendRowLiteral(std::uint8_t* d, const std::uint8_t* s, int count, const Bl
   }
 }
 
+#if !defined(__x86_64__) && !defined(__i386__)
+// Other processors use the literal kernels; x86 ones are in PixelRowsX86.cpp.
 void PremultiplyRow(std::uint8_t* p, int count) { PremultiplyRowLiteral(p, count); }
 
 void BlendRow(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& k) {
   BlendRowLiteral(d, s, count, k);
 }
+#endif
 
 }  // namespace gs::pixel

@@ -107,11 +107,14 @@ TEST(ImageBlend, RowKernelIsBitIdenticalToTheRuleForEveryInput) {
 
 TEST(ImageBlend, RandomRowsOfEveryLengthMatchTheRule) {
   std::mt19937 rng(5);
-  for (int n = 0; n < 70; ++n) {
+  for (int n = 0; n < 300; ++n) {
     std::vector<std::uint8_t> src(std::size_t(4 * n)), dst(std::size_t(3 * n));
     for (auto& v : src) v = std::uint8_t(rng());
     for (auto& v : dst) v = std::uint8_t(rng());
-    int opacity = int(rng() % 256);
+    // Transparent and opaque pixels among the others, as in skins.
+    for (int i = 0; i < n; ++i)
+      if (rng() % 3 == 0) src[std::size_t(4 * i + 3)] = rng() % 2 ? 255 : 0;
+    int opacity = n % 5 == 0 ? 255 : int(rng() % 256);
     std::vector<std::uint8_t> out = dst;
     pixel::BlendRow(out.data(), src.data(), n, pixel::BlendFactors(std::uint8_t(opacity)));
     for (int i = 0; i < n; ++i)
