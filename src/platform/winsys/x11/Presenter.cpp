@@ -55,6 +55,8 @@ unsigned long Scale(unsigned value8, unsigned long mask) {
 
 }  // namespace
 
+bool SharedMemoryWorks() { return !g_shmBroken; }
+
 Presenter::Presenter(Connection& connection, ::Window window, Visual* visual, int depth)
     : m_conn(connection), m_window(window), m_visual(visual), m_depth(depth) {
   Display* d = m_conn.display();

@@ -13,6 +13,10 @@
 
 namespace win::x11 {
 
+// False once a segment failed to attach: the connection presents through the
+// socket from then on.
+bool SharedMemoryWorks();
+
 class Presenter {
  public:
   Presenter(Connection& connection, ::Window window, Visual* visual, int depth);

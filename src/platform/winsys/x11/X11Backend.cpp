@@ -5,6 +5,7 @@
 
 #include "platform/base/Strings.h"
 #include "platform/winsys/User.h"
+#include "platform/winsys/WindowSystem.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -124,10 +125,23 @@ void X11Backend::PollEvents() {
   // XPending also reads what the server sent since the last call.
   while (XPending(d) > 0) {
     XEvent e;
+    XPeekEvent(d, &e);
+    if (IsInput(e) && !ReadyForInput()) break;
     XNextEvent(d, &e);
+    if (IsInput(e)) m_lastInput = Now();
     Dispatch(e);
   }
   CheckNativeMove();
+}
+
+bool X11Backend::ReadyForInput() const {
+  // The messages of the previous input event are handled before the next event
+  // changes the button and key state they are read against: a press that
+  // starts a move loop must still find the button down. A queue that never
+  // empties does not hold input back for long.
+  constexpr DWORD kMaxHoldMs = 50;
+  std::lock_guard lock(detail::QueueMutex());
+  return detail::QueueOf(std::this_thread::get_id()).posted.empty() || Now() - m_lastInput >= kMaxHoldMs;
 }
 
 // ---- windows -------------------------------------------------------------------

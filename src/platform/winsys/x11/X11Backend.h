@@ -66,6 +66,7 @@ class X11Backend final : public Backend {
   // Reads the screen size and work area and tells the windows when they changed.
   void ScreenMayHaveChanged();
   void CheckNativeMove();
+  bool ReadyForInput() const;
   void Grab(::Window xid);
 
   // Event handling (Events.cpp).
@@ -91,6 +92,7 @@ class X11Backend final : public Backend {
   SIZE m_screen{};
   RECT m_workArea{};
   bool m_pointerSeeded = false;
+  DWORD m_lastInput = 0;
   bool m_wmStates = false;  // a window manager runs that can iconify
   bool m_wmMoves = false;   // ... and can move a window for us
 

@@ -1,0 +1,342 @@
+// The X11 backend seen from outside: what X clients read of our windows, what
+// the server shows, and the input that xdotool sends coming back as messages.
+#include "X11Fixture.h"
+
+#include "platform/winsys/Headless.h"
+#include "platform/winsys/x11/Presenter.h"
+#include "platform/winsys/x11/X11Backend.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace e2e {
+namespace {
+
+using namespace win;
+
+// Xvfb is started with a black root window.
+constexpr COLORREF kDesktop = RGB(0, 0, 0);
+
+std::string Hex(unsigned long v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%lx", v);
+  return buf;
+}
+
+class BackendTest : public X11Test {};
+
+TEST_F(BackendTest, WindowsCarryTheirClassCaptionAndHints) {
+  HWND main = MakeWindow(u"TMainForm", u"Vorlane Demo", RECT{100, 100, 500, 300}, RGB(200, 30, 30));
+  HWND tool = MakeWindow(u"TTool", u"Mask", RECT{120, 120, 320, 220}, RGB(30, 200, 30), WS_EX_TOOLWINDOW, main);
+  ShowWindow(main, SW_SHOW);
+  ShowWindow(tool, SW_SHOW);
+  PumpFor(100);
+  std::string pid = std::to_string(getpid());
+  struct Case {
+    HWND hwnd;
+    const char* property;
+    std::string expected;  // a part of xprop's line
+    bool present;
+  };
+  const Case cases[] = {
+      {main, "WM_CLASS", "\"TMainForm\"", true},
+      {main, "_NET_WM_NAME", "= \"Vorlane Demo\"", true},
+      {main, "WM_NAME", "= \"Vorlane Demo\"", true},
+      {main, "_NET_WM_PID", "= " + pid, true},
+      {main, "_MOTIF_WM_HINTS", "= 0x2, 0x0, 0x0, 0x0, 0x0", true},
+      {main, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", true},
+      {main, "_NET_WM_STATE", "SKIP_TASKBAR", false},
+      {main, "WM_TRANSIENT_FOR", "window id", false},
+      {tool, "WM_CLASS", "\"TTool\"", true},
+      {tool, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER", true},
+      {tool, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY", true},
+      {tool, "WM_TRANSIENT_FOR", "window id # " + Hex(Xid(main)), true},
+      {tool, "_MOTIF_WM_HINTS", "= 0x2, 0x0, 0x0, 0x0, 0x0", true},
+  };
+  for (const Case& c : cases) {
+    std::string line = Prop(c.hwnd, c.property);
+    EXPECT_EQ(line.find(c.expected) != std::string::npos, c.present)
+        << (c.hwnd == main ? "main " : "tool ") << c.property << ": " << line;
+  }
+  // A caption change reaches both names.
+  SetWindowTextW(main, u"Renamed");
+  EXPECT_NE(Prop(main, "_NET_WM_NAME").find("\"Renamed\""), std::string::npos);
+  EXPECT_NE(Prop(main, "WM_NAME").find("\"Renamed\""), std::string::npos);
+}
+
+TEST_F(BackendTest, GeometryAndVisibilityFollowTheWindowSystem) {
+  HWND h = MakeWindow(u"Rec", u"g", RECT{100, 120, 400, 320}, RGB(10, 20, 200));
+  XWinInfo hidden = QueryWindow(Xid(h));
+  ASSERT_TRUE(hidden.ok);
+  EXPECT_FALSE(hidden.viewable) << "a window is not mapped before it is shown";
+
+  ShowWindow(h, SW_SHOW);
+  PumpFor(50);
+  XWinInfo shown = QueryWindow(Xid(h));
+  EXPECT_TRUE(shown.viewable);
+  EXPECT_EQ((std::vector<int>{shown.x, shown.y, shown.width, shown.height}), (std::vector<int>{100, 120, 300, 200}));
+
+  MoveWindow(h, 400, 300, 250, 150, TRUE);
+  PumpFor(50);
+  XWinInfo moved = QueryWindow(Xid(h));
+  EXPECT_EQ((std::vector<int>{moved.x, moved.y, moved.width, moved.height}), (std::vector<int>{400, 300, 250, 150}));
+
+  struct Step {
+    int cmd;
+    bool viewable;
+  };
+  for (Step s : {Step{SW_MINIMIZE, false}, Step{SW_RESTORE, true}, Step{SW_HIDE, false}, Step{SW_SHOW, true}}) {
+    ShowWindow(h, s.cmd);
+    PumpFor(30);
+    EXPECT_EQ(QueryWindow(Xid(h)).viewable, s.viewable) << "after ShowWindow " << s.cmd;
+  }
+  // The panel moved by the window system stays where it was put, and the
+  // window does not hear about its own move as if the platform made it.
+  s_log.clear();
+  SetWindowPos(h, 0, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  PumpFor(100);
+  RECT r{};
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(Seen(h, WM_MOVE).size(), 1u);
+}
+
+// Pixels and shapes, with and without shared memory.
+class PixelTest : public X11Test, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) setenv("VORLANE_X11_NO_SHM", "1", 1);
+    X11Test::SetUp();
+    unsetenv("VORLANE_X11_NO_SHM");
+  }
+};
+
+TEST_P(PixelTest, ThePresentedPixelsAndShapesShow) {
+  auto* backend = dynamic_cast<x11::X11Backend*>(&CurrentBackend());
+  ASSERT_NE(backend, nullptr);
+
+  // An opaque window with a window region that cuts its top-left corner.
+  HWND shaped = MakeWindow(u"Rec", u"shaped", RECT{50, 50, 250, 150}, RGB(220, 40, 40));
+  HRGN rgn = CreateRectRgn(0, 0, 200, 100);
+  HRGN corner = CreateRectRgn(0, 0, 30, 30);
+  CombineRgn(rgn, rgn, corner, RGN_DIFF);
+  DeleteObject(corner);
+  SetWindowRgn(shaped, rgn, TRUE);
+
+  // A colour-keyed window: the key-coloured block shows what is beneath.
+  const COLORREF key = RGB(255, 0, 255);
+  HWND keyed = MakeWindow(u"Rec", u"keyed", RECT{300, 50, 500, 150}, RGB(40, 200, 40), WS_EX_LAYERED);
+  SetLayeredWindowAttributes(keyed, key, 0, LWA_COLORKEY);
+  RECT keyBlock{10, 10, 50, 50};
+  s_handlers[keyed] = [&, keyed](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m != WM_PAINT) return std::nullopt;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(keyed, &ps);
+    RECT all{0, 0, 200, 100};
+    HBRUSH g = CreateSolidBrush(s_colors[keyed]), k = CreateSolidBrush(key);
+    FillRect(dc, &all, g);
+    FillRect(dc, &keyBlock, k);
+    DeleteObject(g);
+    DeleteObject(k);
+    EndPaint(keyed, &ps);
+    return 0;
+  };
+
+  // A per-pixel-alpha window: left half opaque blue, right half transparent.
+  HWND alpha = MakeWindow(u"Rec", u"alpha", RECT{550, 50, 750, 150}, 0, WS_EX_LAYERED);
+  HBITMAP content = CreateDIBitmap32(200, 100, 32);
+  for (int y = 0; y < 100; ++y) {
+    BYTE* row = BitmapRow(content, y);
+    for (int x = 0; x < 100; ++x) {
+      row[x * 4 + 0] = 255;
+      row[x * 4 + 3] = 255;
+    }
+  }
+  HDC mem = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(mem, content);
+  POINT at{550, 50}, src{0, 0};
+  SIZE size{200, 100};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  for (HWND h : {shaped, keyed, alpha}) ShowWindow(h, SW_SHOWNOACTIVATE);
+  UpdateLayeredWindow(alpha, 0, &at, &size, mem, &src, 0, &blend, ULW_ALPHA);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(content);
+  PumpFor(150);
+
+  struct Probe {
+    const char* what;
+    int x, y;
+    COLORREF expected;
+  };
+  const Probe probes[] = {
+      {"inside the region", 150, 100, RGB(220, 40, 40)},
+      {"cut corner", 60, 60, kDesktop},
+      {"keyed window body", 450, 120, RGB(40, 200, 40)},
+      {"key-coloured block", 320, 70, kDesktop},
+      {"opaque half", 600, 100, RGB(0, 0, 255)},
+      {"transparent half", 700, 100, kDesktop},
+  };
+  HBITMAP shot = Capture();
+  ASSERT_NE(shot, 0u);
+  for (const Probe& p : probes) EXPECT_EQ(PixelAt(shot, p.x, p.y), p.expected) << p.what;
+  DeleteObject(shot);
+  SaveShot(std::string("shapes-") + (GetParam() ? "shm" : "socket"));
+  EXPECT_EQ(backend->connection().hasShm() && x11::SharedMemoryWorks(), GetParam())
+      << "the pixels took the path this case is about";
+
+  if (backend->connection().argbVisual()) {
+    EXPECT_EQ(QueryWindow(Xid(alpha)).depth, 32) << "per-pixel alpha lives on the ARGB visual";
+  }
+
+  // Repaints of a part reach the screen, and a key block drawn later cuts the
+  // shape there too.
+  s_colors[shaped] = RGB(250, 250, 10);
+  RECT part{100, 0, 200, 100};
+  InvalidateRect(shaped, &part, FALSE);
+  keyBlock = RECT{150, 60, 190, 90};
+  InvalidateRect(keyed, &keyBlock, FALSE);
+  PumpFor(150);
+  shot = Capture();
+  EXPECT_EQ(PixelAt(shot, 200, 100), RGB(250, 250, 10)) << "repainted part";
+  EXPECT_EQ(PixelAt(shot, 100, 100), RGB(220, 40, 40)) << "the part not repainted keeps its pixels";
+  EXPECT_EQ(PixelAt(shot, 470, 130), kDesktop) << "key block drawn in a later paint";
+  EXPECT_EQ(PixelAt(shot, 320, 70), kDesktop) << "old key block, not repainted";
+  DeleteObject(shot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presenter, PixelTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "SharedMemory" : "Socket"; });
+
+TEST_F(BackendTest, PointerAndKeysBecomeMessages) {
+  HWND h = MakeWindow(u"Rec", u"input", RECT{200, 200, 500, 400}, RGB(90, 90, 200));
+  ShowWindow(h, SW_SHOW);
+  PumpFor(50);
+  Xdo({"mousemove", "250", "260"});
+  ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSEMOVE); }));
+  Rec move = Seen(h, WM_MOUSEMOVE).back();
+  EXPECT_EQ(GET_X_LPARAM(move.lp), 50);
+  EXPECT_EQ(GET_Y_LPARAM(move.lp), 60);
+
+  Xdo({"click", "1", "click", "3"});
+  ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_RBUTTONUP); }));
+  struct Expect {
+    UINT msg;
+    WPARAM keys;
+  };
+  for (Expect e : {Expect{WM_LBUTTONDOWN, MK_LBUTTON}, Expect{WM_LBUTTONUP, 0}, Expect{WM_RBUTTONDOWN, MK_RBUTTON},
+                   Expect{WM_RBUTTONUP, 0}}) {
+    std::vector<Rec> got = Seen(h, e.msg);
+    ASSERT_EQ(got.size(), 1u) << std::hex << e.msg;
+    EXPECT_EQ(got[0].wp, e.keys) << std::hex << e.msg;
+    EXPECT_EQ(got[0].lp, MAKELPARAM(50, 60)) << std::hex << e.msg;
+  }
+
+  Xdo({"key", "a", "Return"});
+  ASSERT_TRUE(PumpUntil([&] { return Seen(h, WM_KEYUP).size() >= 2; }));
+  std::vector<Rec> downs = Seen(h, WM_KEYDOWN), chars = Seen(h, WM_CHAR);
+  ASSERT_EQ(downs.size(), 2u);
+  EXPECT_EQ(downs[0].wp, WPARAM('A'));
+  EXPECT_EQ(downs[1].wp, WPARAM(VK_RETURN));
+  ASSERT_FALSE(chars.empty());
+  EXPECT_EQ(chars[0].wp, WPARAM(u'a'));
+}
+
+TEST_F(BackendTest, CaptureFollowsThePointerOutsideTheWindow) {
+  HWND h = MakeWindow(u"Rec", u"capture", RECT{200, 200, 400, 300}, RGB(90, 200, 90));
+  ShowWindow(h, SW_SHOW);
+  PumpFor(50);
+  Xdo({"mousemove", "250", "250"});
+  ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSEMOVE); }));
+  SetCapture(h);
+  s_log.clear();
+  Xdo({"mousemove", "900", "700"});
+  ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSEMOVE); })) << "the capture holder hears the pointer anywhere";
+  Rec move = Seen(h, WM_MOUSEMOVE).back();
+  EXPECT_EQ(GET_X_LPARAM(move.lp), 700);
+  EXPECT_EQ(GET_Y_LPARAM(move.lp), 500);
+
+  ReleaseCapture();
+  s_log.clear();
+  Xdo({"mousemove", "950", "750"});
+  PumpFor(200);
+  EXPECT_FALSE(Saw(h, WM_MOUSEMOVE)) << "released: the pointer is elsewhere";
+}
+
+TEST_F(BackendTest, HoverAndLeaveRunOnTheRealClock) {
+  HWND h = MakeWindow(u"Rec", u"hover", RECT{200, 200, 400, 300}, RGB(200, 90, 90));
+  ShowWindow(h, SW_SHOW);
+  PumpFor(50);
+  Xdo({"mousemove", "300", "250"});
+  ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSEMOVE); }));
+  TRACKMOUSEEVENT tme;
+  tme.dwFlags = TME_HOVER | TME_LEAVE;
+  tme.hwndTrack = h;
+  tme.dwHoverTime = 150;
+  DWORD start = GetTickCount();
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSEHOVER); }, 3000));
+  EXPECT_GE(GetTickCount() - start, 150u) << "hover comes after the hover time has passed";
+  EXPECT_FALSE(Saw(h, WM_MOUSELEAVE));
+  Xdo({"mousemove", "800", "800"});
+  EXPECT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSELEAVE); }, 3000));
+}
+
+TEST_F(BackendTest, ACaptionDragMovesTheWindowWithoutAWindowManager) {
+  HWND h = MakeWindow(u"Rec", u"drag", RECT{200, 200, 500, 400}, RGB(120, 120, 30));
+  s_handlers[h] = [](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_NCHITTEST) return HTCAPTION;
+    return std::nullopt;
+  };
+  ShowWindow(h, SW_SHOW);
+  PumpFor(50);
+  Xdo({"mousemove", "250", "250", "mousedown", "1", "mousemove", "300", "280", "mousemove", "350", "300", "mouseup",
+       "1"});
+  ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_EXITSIZEMOVE); })) << [&] {
+    std::string log;
+    for (const Rec& r : s_log) log += std::to_string(r.msg) + " ";
+    return log;
+  }();
+  RECT r{};
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 250);
+  XWinInfo info = QueryWindow(Xid(h));
+  EXPECT_EQ(info.x, 300);
+  EXPECT_EQ(info.y, 250);
+  // The grab of the move ended with the button: the pointer is free again.
+  s_log.clear();
+  Xdo({"mousemove", "900", "900"});
+  PumpFor(200);
+  EXPECT_FALSE(Saw(h, WM_MOUSEMOVE));
+}
+
+TEST_F(BackendTest, WorkAreaComesFromTheRootPropertyAndChangesAreAnnounced) {
+  HWND h = MakeWindow(u"Rec", u"work", RECT{0, 0, 100, 100}, RGB(1, 2, 3));
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(work, (RECT{0, 0, 1920, 1080})) << "without _NET_WORKAREA: the screen";
+
+  // Two desktops; the second is current.
+  ASSERT_EQ(RunProgram({"xprop", "-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", "1"}).status, 0);
+  ASSERT_EQ(RunProgram({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                 "0,0,1920,1050,0,30,1920,1010"}).status, 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work == RECT{0, 30, 1920, 1040};
+  })) << work.left << "," << work.top << "," << work.right << "," << work.bottom;
+  ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_SETTINGCHANGE); }));
+  EXPECT_EQ(Seen(h, WM_SETTINGCHANGE).back().wp, WPARAM(SPI_SETWORKAREA));
+
+  ASSERT_EQ(RunProgram({"xprop", "-root", "-remove", "_NET_WORKAREA"}).status, 0);
+  EXPECT_TRUE(PumpUntil([&] {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work == RECT{0, 0, 1920, 1080};
+  }));
+}
+
+}  // namespace
+}  // namespace e2e
