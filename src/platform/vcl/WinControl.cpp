@@ -142,9 +142,10 @@ void TWinControl::CreateWnd() {
   TCreateParams p;
   CreateParams(p);
   if ((p.Style & WS_CHILD) && !(p.Style & WS_POPUP) && !p.WndParent) {
-    // A child window needs a parent window; without one the control lives as
-    // a top-level window of its own.
-    p.Style &= ~WS_CHILD;
+    // A child window needs a parent window. Without one the control gets a
+    // hidden top-level window, so its handle works but nothing shows up
+    // loose on the screen.
+    p.Style &= ~(WS_CHILD | WS_VISIBLE);
   }
   RegisterControlClass(p.WinClassName);
   TWinControl* outer = g_creating;

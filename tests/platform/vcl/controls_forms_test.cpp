@@ -97,6 +97,11 @@ TEST_F(FormsTest, ChildControlWindowsAreChildrenOfTheFormWindow) {
   panel->SetParent(other);
   EXPECT_EQ(GetParent(panel->Handle()), other->Handle());
   EXPECT_FALSE(IsWindow(h));
+  // Without a parent the control's window is a hidden top-level window.
+  panel->SetParent(nullptr);
+  EXPECT_FALSE(IsWindowVisible(panel->Handle()));
+  EXPECT_EQ(GetParent(panel->Handle()), 0u);
+  panel->Free();
 }
 
 TEST_F(FormsTest, WindowMovedByOthersUpdatesTheBounds) {
