@@ -4,6 +4,7 @@
 // into a bitmap. Tests and tools drive it through platform/winsys/Headless.h.
 #include "platform/winsys/Backend.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -67,7 +68,7 @@ class HeadlessBackend final : public Backend {
   SIZE m_screen;
   RECT m_workArea;
   COLORREF m_desktop;
-  DWORD m_now;
+  std::atomic<DWORD> m_now;  // read by threads that post
   bool m_autoAdvance = false;
   bool m_inStep = false;
   std::deque<std::function<void()>> m_steps;

@@ -23,21 +23,45 @@ ThreadQueue& QueueOf(std::thread::id thread) {
   return (*queues)[thread];
 }
 
-void Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  std::thread::id thread = std::this_thread::get_id();
-  if (Window* w = Find(hwnd)) thread = w->thread;
+namespace {
+std::map<HWND, std::thread::id>& WindowThreads() {
+  static auto* threads = new std::map<HWND, std::thread::id>;
+  return *threads;
+}
+}  // namespace
+
+void RegisterWindowThread(HWND hwnd, std::thread::id thread) {
+  std::lock_guard lock(QueueMutex());
+  WindowThreads()[hwnd] = thread;
+}
+
+void UnregisterWindowThread(HWND hwnd) {
+  std::lock_guard lock(QueueMutex());
+  WindowThreads().erase(hwnd);
+}
+
+bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  std::thread::id self = std::this_thread::get_id();
   MSG m{};
   m.hwnd = hwnd;
   m.message = msg;
   m.wParam = wp;
   m.lParam = lp;
   m.time = CurrentBackend().Now();
-  m.pt = VlPoint{S().pointer.x, S().pointer.y};
   {
     std::lock_guard lock(QueueMutex());
+    std::thread::id thread = self;
+    if (hwnd) {
+      auto it = WindowThreads().find(hwnd);
+      if (it == WindowThreads().end()) return false;
+      thread = it->second;
+    }
+    // The pointer position belongs to the window system's thread.
+    if (thread == self) m.pt = VlPoint{S().pointer.x, S().pointer.y};
     QueueOf(thread).posted.push_back(m);
   }
   CurrentBackend().Wake();
+  return true;
 }
 
 void RemoveMessagesFor(HWND hwnd) {
@@ -123,13 +147,8 @@ using namespace detail;
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return Call(hwnd, msg, wp, lp); }
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (hwnd == 0) {
-    Post(0, msg, wp, lp);
-    return TRUE;
-  }
-  if (!Find(hwnd)) return CurrentBackend().PostForeignMessage(hwnd, msg, wp, lp) ? TRUE : FALSE;
-  Post(hwnd, msg, wp, lp);
-  return TRUE;
+  if (Post(hwnd, msg, wp, lp)) return TRUE;
+  return CurrentBackend().PostForeignMessage(hwnd, msg, wp, lp) ? TRUE : FALSE;
 }
 
 void PostQuitMessage(int exitCode) {
@@ -187,7 +206,6 @@ LRESULT DispatchMessageW(const MSG* msg) {
     ++S().callDepth;
     proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     --S().callDepth;
-    FreeParkedIfIdle();
     return 0;
   }
   LRESULT r = Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);

@@ -81,8 +81,9 @@ void CollectPaintable(Window& w, HWND filter, HWND& found) {
     found = w.handle;
     return;
   }
-  for (HWND c : w.children) {
-    if (Window* cw = Find(c)) CollectPaintable(*cw, filter, found);
+  // Bottom child first, so that overlapping siblings end up in z-order.
+  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+    if (Window* cw = Find(*it)) CollectPaintable(*cw, filter, found);
     if (found) return;
   }
 }

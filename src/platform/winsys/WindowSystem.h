@@ -4,9 +4,9 @@
 // Windows live in a table keyed by their 32-bit handle. Handles are never
 // reused, so a stale handle simply finds nothing. Top-level windows are kept in
 // one z-ordered list (top first); each window keeps its children the same way.
-// A destroyed window's record is parked until no message call is on the stack,
-// so code that still holds its address after a callback never touches freed
-// memory.
+// A destroyed window's record is parked until the thread next looks for a
+// message with no window procedure on the stack, so code that still holds its
+// address after a callback never touches freed memory.
 #include "platform/winsys/Backend.h"
 #include "platform/winsys/User.h"
 
@@ -145,7 +145,10 @@ void FreeParkedIfIdle();
 // Queues.
 ThreadQueue& QueueOf(std::thread::id thread);
 std::mutex& QueueMutex();
-void Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Any thread. False when the window is not one of this process.
+bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void RegisterWindowThread(HWND hwnd, std::thread::id thread);
+void UnregisterWindowThread(HWND hwnd);
 void RemoveMessagesFor(HWND hwnd);
 
 // Z-order and activation (Geometry.cpp).

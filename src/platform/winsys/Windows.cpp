@@ -60,7 +60,6 @@ LRESULT Call(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   ++S().callDepth;
   LRESULT r = proc(hwnd, msg, wp, lp);
   --S().callDepth;
-  FreeParkedIfIdle();
   return r;
 }
 
@@ -139,6 +138,7 @@ void SendNcDestroyAndFree(HWND hwnd) {
     CurrentBackend().WindowDestroyed(hwnd);
   }
   ReleaseWindowPixels(*w);
+  UnregisterWindowThread(hwnd);
   ParkWindow(hwnd);
 }
 
@@ -195,6 +195,7 @@ HWND CreateWindowExW(DWORD exStyle, std::u16string_view className, std::u16strin
   w.rect = RECT{x, y, x + width, y + height};
   HWND hwnd = w.handle;
   S().windows[hwnd] = std::move(win);
+  RegisterWindowThread(hwnd, w.thread);
   LinkIntoParent(w);
 
   CREATESTRUCTW cs;
@@ -335,7 +336,6 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   ++S().callDepth;
   LRESULT r = proc(hwnd, msg, wp, lp);
   --S().callDepth;
-  FreeParkedIfIdle();
   return r;
 }
 

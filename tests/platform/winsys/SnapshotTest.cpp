@@ -241,6 +241,20 @@ TEST_F(SnapshotTest, ChildrenAreComposedIntoTheirTopLevelWithClipping) {
   EXPECT_EQ(At(40, 40), kRed);
 }
 
+TEST_F(SnapshotTest, OverlappingSiblingsWithoutClippingPaintBottomFirst) {
+  HWND top = Painted(Top({0, 0, 100, 100}), kBlue);
+  Painted(Child(top, {10, 10, 50, 50}), kRed);
+  Painted(Child(top, {30, 30, 70, 70}), kGreen);
+  Shoot();
+  EXPECT_EQ(At(40, 40), kGreen);
+  EXPECT_EQ(At(20, 20), kRed);
+  // The same when the paints are done at once rather than from the queue.
+  RedrawWindow(top, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Shoot();
+  EXPECT_EQ(At(40, 40), kGreen);
+  EXPECT_EQ(At(80, 80), kBlue);
+}
+
 TEST_F(SnapshotTest, DrawingThroughGetDcReachesTheScreenWhenTheLoopIsIdle) {
   HWND top = Painted(Top({0, 0, 100, 100}), kBlue);
   HWND child = Painted(Child(top, {20, 20, 40, 40}), kRed);
