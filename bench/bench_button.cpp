@@ -92,7 +92,7 @@ void BM_StateBitmapCopy(benchmark::State& state) {
   target.SetPixelFormat(vcl::pf32bit);
   target.SetSize(120, 32);
   for (auto _ : state) {
-    CopyBitmapToCanvas(target.Canvas(), vcl::TRect(0, 0, 120, 32), source, vcl::TPoint(0, 0));
+    gs::CopyBitmapToCanvas(target.Canvas(), vcl::TRect(0, 0, 120, 32), source, vcl::TPoint(0, 0));
     benchmark::DoNotOptimize(target.ScanLine(0));
   }
 }
