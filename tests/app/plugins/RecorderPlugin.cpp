@@ -1,4 +1,6 @@
 // A plug-in for tests: records every command and answers from its script.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -70,6 +72,14 @@ extern "C" std::int32_t Command(std::uint32_t code, void* param) {
       break;
   }
   s.log.push_back(entry);
+  // End-to-end tests run the plug-in inside a panel process of its own and
+  // read the commands from a file.
+  if (const char* path = std::getenv("VORLANE_RECORDER_LOG")) {
+    if (FILE* f = std::fopen(path, "a")) {
+      std::fprintf(f, "0x%X\n", code);
+      std::fclose(f);
+    }
+  }
 
   if (code == s.script.throwOn) throw std::runtime_error("recorder: scripted failure");
 

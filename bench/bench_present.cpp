@@ -1,0 +1,189 @@
+// Presenting a full 1019 x 559 panel frame to an X server (Xvfb started here),
+// beside one plain XPutImage of the same pixels with no composing.
+//
+//   Present        the backend's presentation of the whole window (MIT-SHM when
+//                  the server attaches it), waiting for the server
+//   PaintPresent   a full frame through the window system: the window is
+//                  invalidated, its WM_PAINT copies the frame into the surface,
+//                  and the damage is presented
+//   XPutImage      the reference
+//
+// Times are wall-clock: most of the work is the server's. Ratios to the
+// reference are printed after the table; the goal for a frame is within 3x.
+// Without Xvfb the benchmarks are skipped.
+#include "platform/winsys/Backend.h"
+#include "platform/winsys/Headless.h"
+#include "platform/winsys/User.h"
+#include "platform/winsys/x11/RawPut.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+using namespace win;
+
+constexpr int kWidth = 1019;
+constexpr int kHeight = 559;
+
+pid_t g_xvfb = -1;
+HWND g_window = 0;
+HBITMAP g_frame = 0;
+
+// Starts Xvfb on a display it picks itself; the display name, or "" on failure.
+std::string StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  std::string fd = std::to_string(fds[1]);
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                        nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  int rc = posix_spawnp(&g_xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  if (rc == 0) {
+    for (int tries = 0; tries < 150 && number.find('\n') == std::string::npos; ++tries) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[32];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, std::size_t(n));
+    }
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) return "";
+  return ":" + number.substr(0, number.find('\n'));
+}
+
+void StopXvfb() {
+  if (g_xvfb <= 0) return;
+  kill(g_xvfb, SIGTERM);
+  waitpid(g_xvfb, nullptr, 0);
+}
+
+// A frame with something in every pixel, so that nothing compresses away.
+HBITMAP MakeFrame() {
+  HBITMAP bmp = CreateDIBitmap32(kWidth, kHeight, 32);
+  for (int y = 0; y < kHeight; ++y) {
+    BYTE* row = BitmapRow(bmp, y);
+    for (int x = 0; x < kWidth; ++x) {
+      row[x * 4 + 0] = BYTE(x * 7 + y);
+      row[x * 4 + 1] = BYTE(y * 3);
+      row[x * 4 + 2] = BYTE(x ^ y);
+      row[x * 4 + 3] = 255;
+    }
+  }
+  return bmp;
+}
+
+LRESULT FrameProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_ERASEBKGND) return 1;
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    HDC mem = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(mem, g_frame);
+    BitBlt(dc, 0, 0, kWidth, kHeight, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcW(h, m, wp, lp);
+}
+
+void Dispatch() {
+  MSG msg;
+  while (PeekMessageW(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+bool SetUpDisplay() {
+  std::string display = StartXvfb();
+  if (display.empty()) return false;
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("VORLANE_PLATFORM", "x11", 1);
+  if (std::strcmp(CurrentBackend().Name(), "x11") != 0) return false;
+  WNDCLASSW cls;
+  cls.lpfnWndProc = &FrameProc;
+  cls.className = u"BenchFrame";
+  RegisterClassW(cls);
+  g_frame = MakeFrame();
+  g_window = CreateWindowExW(0, u"BenchFrame", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, 0);
+  Dispatch();
+  return g_window != 0;
+}
+
+void BM_XPutImage(benchmark::State& state) {
+  if (!g_window) return state.SkipWithError("no X server (Xvfb) could be started");
+  for (auto _ : state) x11::RawPutImage(g_window, g_frame);
+}
+BENCHMARK(BM_XPutImage)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Present(benchmark::State& state) {
+  if (!g_window) return state.SkipWithError("no X server (Xvfb) could be started");
+  for (auto _ : state) CurrentBackend().Present(g_window, 0);
+}
+BENCHMARK(BM_Present)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_PaintPresent(benchmark::State& state) {
+  if (!g_window) return state.SkipWithError("no X server (Xvfb) could be started");
+  for (auto _ : state) {
+    InvalidateRect(g_window, nullptr, FALSE);
+    UpdateWindow(g_window);
+  }
+}
+BENCHMARK(BM_PaintPresent)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto base = m_times.find("BM_XPutImage/real_time");
+    if (base == m_times.end() || base->second <= 0) return;
+    std::printf("\nWall time per frame as a multiple of one XPutImage of the same pixels (goal: within 3x):\n");
+    for (const auto& [name, time] : m_times)
+      if (name != base->first) std::printf("  %-28s %6.2fx\n", name.c_str(), time / base->second);
+  }
+
+ private:
+  std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!SetUpDisplay()) std::fprintf(stderr, "bench_present: no X server could be started; skipping\n");
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  // The window system lets go of the display before the server goes.
+  headless::Reset();
+  StopXvfb();
+  return 0;
+}

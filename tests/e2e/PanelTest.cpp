@@ -1,0 +1,234 @@
+// The panel program on a real X server: where it appears, its shape, dragging,
+// the caption buttons, remote control and the one-panel-per-application rule.
+// Each test lays out a program folder of its own (the program, the kit, the
+// skin and an application) and starts the panel there.
+#include "X11Fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace win;
+
+constexpr int kPanelW = 1019, kPanelH = 559;
+// Centred on the 1920 x 1080 work area of the test server.
+constexpr int kPanelX = (1920 - kPanelW) / 2, kPanelY = (1080 - kPanelH) / 2;
+// Caption buttons in panel coordinates (a point well inside each).
+constexpr POINT kClose{990 + 6, 8 + 6}, kMinimize{955 + 6, 5 + 6};
+
+// A program folder: the staged program and kit, the skin, and one application.
+class ProgramFolder {
+ public:
+  enum class App { Demo, Recorder };
+
+  ProgramFolder(const std::string& name, App app) {
+    m_dir = fs::path(ArtifactPath("")) / ("panel-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    fs::path stage = VORLANE_STAGE;
+    // Copies, since the program finds its folder through /proc/self/exe.
+    for (const char* f : {"vorlane", "libvorlanekit.so", "Pixolo.dll"}) fs::copy_file(stage / f, m_dir / f);
+    fs::create_directory_symlink(stage / "image", m_dir / "image");
+    std::string dll;
+    if (app == App::Demo) {
+      fs::create_directory_symlink(stage / "SysMon", m_dir / name);
+      dll = "sysmon.so";
+    } else {
+      fs::create_directory(m_dir / name);
+      fs::copy_file(fs::path(VORLANE_RECORDER_DIR) / "Recorder.dll", m_dir / name / "Recorder.dll");
+      for (const char* f : {"AppSetup.ini", "SubAppSetup.ini"}) fs::copy_file(stage / "SysMon" / f, m_dir / name / f);
+      dll = "Recorder.dll";
+    }
+    std::ofstream(m_dir / "AppSetup.ini") << "[Setup]\nName=" << name << "\nAppID=0x5301\nMainDll=" << dll << "\n";
+  }
+  ~ProgramFolder() {
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  std::string program() const { return (m_dir / "vorlane").string(); }
+  std::string log() const { return (m_dir / "commands.log").string(); }
+
+ private:
+  fs::path m_dir;
+};
+
+class PanelTest : public X11Test {
+ protected:
+  std::unique_ptr<Background> Start(const ProgramFolder& folder) {
+    // The panel's exit status is what these tests check; leak reports of the
+    // sanitizer would replace it.
+    return std::make_unique<Background>(
+        std::vector<std::string>{folder.program()},
+        std::map<std::string, std::string>{{"VORLANE_PLATFORM", "x11"},
+                                           {"VORLANE_RECORDER_LOG", folder.log()},
+                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+  }
+  HWND WaitForPanel(const char16_t* name) {
+    HWND found = 0;
+    PumpUntil([&] { return (found = FindWindowW(u"TMainForm", name)) != 0 && QueryWindow(found).viewable; }, 20000);
+    return found;
+  }
+  static std::vector<unsigned long> WindowsOf(pid_t pid) {
+    RunResult r = RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+    std::vector<unsigned long> out;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) out.push_back(std::stoul(line));
+    return out;
+  }
+  static int CountPanels() {
+    RunResult r = RunProgram({"xdotool", "search", "--class", "TMainForm"});
+    int n = 0;
+    for (char c : r.out) n += c == '\n';
+    return n;
+  }
+  static std::string Commands(const ProgramFolder& f) {
+    std::ifstream in(f.log());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  // A press at panel point `from`, a move by (dx, dy) in steps, a release.
+  void Drag(POINT from, int dx, int dy) {
+    int x = kPanelX + from.x, y = kPanelY + from.y;
+    Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
+         "mousemove", std::to_string(x + dx / 2), std::to_string(y + dy / 2), "sleep", "0.1", "mousemove",
+         std::to_string(x + dx), std::to_string(y + dy), "sleep", "0.2", "mouseup", "1", "sleep", "0.2"});
+  }
+  void ClickPanel(POINT at) {
+    Xdo({"mousemove", std::to_string(kPanelX + at.x), std::to_string(kPanelY + at.y), "sleep", "0.1", "click", "1"});
+  }
+};
+
+TEST_F(PanelTest, AppearsCentredOnTheWorkAreaWithItsClassCaptionAndShape) {
+  ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
+  auto panel = Start(folder);
+  HWND h = WaitForPanel(u"SysMon");
+  ASSERT_NE(h, 0u) << panel->Errors();
+  XWinInfo info = QueryWindow(h);
+  EXPECT_EQ((std::vector<int>{info.x, info.y, info.width, info.height}),
+            (std::vector<int>{kPanelX, kPanelY, kPanelW, kPanelH}));
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", (unsigned long)h);
+  EXPECT_NE(RunProgram({"xprop", "-id", id, "WM_CLASS"}).out.find("\"TMainForm\""), std::string::npos);
+  EXPECT_NE(RunProgram({"xprop", "-id", id, "_NET_WM_NAME"}).out.find("\"SysMon\""), std::string::npos);
+  PumpFor(500);
+  SaveShot("panel-demo");
+  // The skin's magenta corners are not part of the window: the desktop shows.
+  HBITMAP shot = Capture();
+  ASSERT_NE(shot, 0u);
+  EXPECT_EQ(PixelAt(shot, kPanelX, kPanelY), RGB(0, 0, 0));
+  EXPECT_EQ(PixelAt(shot, kPanelX + kPanelW - 1, kPanelY + kPanelH - 1), RGB(0, 0, 0));
+  DeleteObject(shot);
+}
+
+TEST_F(PanelTest, ADragOnTheBackgroundMovesThePanelAndThePluginWindowsTogether) {
+  ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
+  auto panel = Start(folder);
+  HWND h = WaitForPanel(u"SysMon");
+  ASSERT_NE(h, 0u) << panel->Errors();
+  PumpFor(500);
+  std::map<unsigned long, XWinInfo> before;
+  for (unsigned long w : WindowsOf(panel->pid())) before[w] = QueryWindow(w);
+  ASSERT_GE(before.size(), 2u) << "the panel and the plug-in's windows";
+  // A point of the skin left of the plug-in's windows.
+  Drag(POINT{20, 300}, 60, 40);
+  ASSERT_TRUE(Eventually([&] { return QueryWindow(h).x == kPanelX + 60; }, 5000)) << QueryWindow(h).x;
+  for (const auto& [w, was] : before) {
+    XWinInfo now = QueryWindow(w);
+    EXPECT_EQ(now.x - was.x, 60) << std::hex << w;
+    EXPECT_EQ(now.y - was.y, 40) << std::hex << w;
+  }
+  SaveShot("panel-dragged");
+}
+
+TEST_F(PanelTest, ADragThatStartsOnACaptionButtonDoesNotMoveThePanel) {
+  ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
+  auto panel = Start(folder);
+  HWND h = WaitForPanel(u"SysMon");
+  ASSERT_NE(h, 0u) << panel->Errors();
+  PumpFor(500);
+  // Released away from the button: no click either.
+  Drag(kMinimize, -200, 150);
+  PumpFor(300);
+  XWinInfo info = QueryWindow(h);
+  EXPECT_EQ(info.x, kPanelX);
+  EXPECT_EQ(info.y, kPanelY);
+  EXPECT_TRUE(info.viewable);
+}
+
+TEST_F(PanelTest, MinimizeButtonAndRemoteRestoreNotifyThePlugin) {
+  ProgramFolder folder("RecApp", ProgramFolder::App::Recorder);
+  auto panel = Start(folder);
+  HWND h = WaitForPanel(u"RecApp");
+  ASSERT_NE(h, 0u) << panel->Errors();
+  PumpFor(500);
+  ClickPanel(kMinimize);
+  ASSERT_TRUE(Eventually([&] { return !QueryWindow(h).viewable; }, 5000)) << "minimized";
+  EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20016") != std::string::npos; }))
+      << Commands(folder);
+  SaveShot("panel-minimized");
+
+  RunResult r = RunProgram({VORLANECTL, "restore", "RecApp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(Eventually([&] { return QueryWindow(h).viewable; }, 5000)) << "restored";
+  EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20017") != std::string::npos; }))
+      << Commands(folder);
+  PumpFor(300);
+  SaveShot("panel-restored");
+}
+
+TEST_F(PanelTest, TheCloseButtonStopsThePluginTwiceAndEndsWithZero) {
+  ProgramFolder folder("RecApp", ProgramFolder::App::Recorder);
+  auto panel = Start(folder);
+  ASSERT_NE(WaitForPanel(u"RecApp"), 0u) << panel->Errors();
+  PumpFor(500);
+  ClickPanel(kClose);
+  std::optional<int> status = panel->Wait(10000);
+  ASSERT_TRUE(status.has_value()) << "the panel must end";
+  EXPECT_EQ(*status, 0) << panel->Errors();
+  EXPECT_EQ(Count(Commands(folder), "0x20003\n"), 2) << Commands(folder);
+}
+
+TEST_F(PanelTest, RemoteCloseEndsThePanelWithZero) {
+  ProgramFolder folder("RecApp", ProgramFolder::App::Recorder);
+  auto panel = Start(folder);
+  ASSERT_NE(WaitForPanel(u"RecApp"), 0u) << panel->Errors();
+  RunResult r = RunProgram({VORLANECTL, "close", "RecApp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::optional<int> status = panel->Wait(10000);
+  ASSERT_TRUE(status.has_value()) << "the panel must end";
+  EXPECT_EQ(*status, 0) << panel->Errors();
+  EXPECT_EQ(Count(Commands(folder), "0x20003\n"), 1) << Commands(folder);
+}
+
+TEST_F(PanelTest, OnePanelPerApplicationName) {
+  ProgramFolder first("SysMon", ProgramFolder::App::Demo);
+  auto panel = Start(first);
+  ASSERT_NE(WaitForPanel(u"SysMon"), 0u) << panel->Errors();
+  // The same application again: it leaves at once, without a window.
+  auto again = Start(first);
+  std::optional<int> status = again->Wait(10000);
+  ASSERT_TRUE(status.has_value()) << "a second start must end by itself";
+  EXPECT_EQ(*status, 0) << again->Errors();
+  EXPECT_EQ(CountPanels(), 1);
+  // Another application starts a panel of its own.
+  ProgramFolder other("SysMon2", ProgramFolder::App::Demo);
+  auto second = Start(other);
+  EXPECT_NE(WaitForPanel(u"SysMon2"), 0u) << second->Errors();
+  EXPECT_EQ(CountPanels(), 2);
+}
+
+}  // namespace
+}  // namespace e2e
