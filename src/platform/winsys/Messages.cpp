@@ -98,7 +98,8 @@ bool TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
     if (remove) q.posted.erase(it);
     return true;
   }
-  if (q.quit && InRange(WM_QUIT, min, max)) {
+  // WM_QUIT ends loops whatever they filter for.
+  if (q.quit) {
     *out = Make(0, WM_QUIT, WPARAM(q.quitCode), 0);
     if (remove) {
       q.quit = false;

@@ -214,7 +214,7 @@ void PresentDamage() {
     w->damage = CreateRectRgn(0, 0, 0, 0);
     if (Shown(*w)) CurrentBackend().Present(h, damage.get());
   }
-  if (S().liveDcs == 0) {
+  if (S().liveDcs.empty()) {
     for (HBITMAP b : S().retiredSurfaces) DeleteObject(b);
     S().retiredSurfaces.clear();
   }
@@ -235,7 +235,7 @@ void ReleaseWindowPixels(Window& w) {
   if (w.layer) DeleteObject(w.layer);
   if (w.damage) DeleteObject(w.damage);
   if (w.surface) {
-    if (S().liveDcs > 0)
+    if (!S().liveDcs.empty())
       S().retiredSurfaces.push_back(w.surface);
     else
       DeleteObject(w.surface);
@@ -296,7 +296,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   CombineRgn(clip.get(), clip.get(), update.get(), RGN_AND);
   AddDamage(*top, clip.get());
   HDC dc = CreateSurfaceDC(top->surface, o, clip.get());
-  ++S().liveDcs;
+  S().liveDcs.insert(dc);
   ps->hdc = dc;
   ps->fErase = TRUE;
   if (erase) ps->fErase = Call(hwnd, WM_ERASEBKGND, WPARAM(dc), 0) ? FALSE : TRUE;
@@ -304,16 +304,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 }
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
-  if (!ps || !ps->hdc) return FALSE;
+  if (!ps || !S().liveDcs.erase(ps->hdc)) return FALSE;
   DeleteDC(ps->hdc);
-  --S().liveDcs;
   return TRUE;
 }
 
 HDC GetDC(HWND hwnd) {
   if (!hwnd) {
-    ++S().liveDcs;
-    return CreateCompatibleDC(0);
+    HDC dc = CreateCompatibleDC(0);
+    S().liveDcs.insert(dc);
+    return dc;
   }
   Window* w = Find(hwnd);
   if (!w) return 0;
@@ -321,14 +321,15 @@ HDC GetDC(HWND hwnd) {
   EnsureSurface(*top);
   Rgn clip(VisibleRegion(*w));
   AddDamage(*top, clip.get());
-  ++S().liveDcs;
-  return CreateSurfaceDC(top->surface, SurfaceOffset(*w), clip.get());
+  HDC dc = CreateSurfaceDC(top->surface, SurfaceOffset(*w), clip.get());
+  S().liveDcs.insert(dc);
+  return dc;
 }
 
 int ReleaseDC(HWND, HDC dc) {
-  if (!dc) return 0;
-  if (!DeleteDC(dc)) return 0;
-  --S().liveDcs;
+  // Only DCs this module handed out are taken back.
+  if (!S().liveDcs.erase(dc)) return 0;
+  DeleteDC(dc);
   return 1;
 }
 

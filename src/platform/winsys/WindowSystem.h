@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -121,7 +122,7 @@ struct State {
   HDWP nextBatch = 0x00020010;
 
   int callDepth = 0;      // window procedures on the stack
-  int liveDcs = 0;        // DCs from GetDC/BeginPaint not yet released
+  std::set<HDC> liveDcs;  // DCs from GetDC/BeginPaint not yet released
   std::vector<HBITMAP> retiredSurfaces;
 };
 

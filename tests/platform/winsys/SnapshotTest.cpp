@@ -284,6 +284,41 @@ TEST_F(SnapshotTest, EraseFillsWithTheClassBackground) {
   DeleteObject(brush);
 }
 
+TEST_F(SnapshotTest, WindowsGiveBackEveryDrawingObjectTheyTook) {
+  headless::Pump();
+  const DWORD kinds[] = {OBJ_BITMAP, OBJ_REGION, OBJ_DC, OBJ_MEMDC, OBJ_BRUSH};
+  std::vector<std::size_t> before;
+  for (DWORD k : kinds) before.push_back(LiveGdiObjects(k));
+  {
+    HWND top = Painted(Top({0, 0, 100, 100}), kBlue);
+    HWND child = Painted(Child(top, {10, 10, 50, 50}), kRed);
+    SetWindowRgn(child, CreateRectRgn(0, 0, 20, 20), TRUE);
+    SetWindowRgn(top, CreateRectRgn(0, 0, 90, 90), TRUE);
+    Shoot();
+    HDC dc = GetDC(child);  // held across a resize of the surface it draws on
+    SetWindowPos(top, 0, 0, 0, 120, 80, SWP_NOMOVE | SWP_NOZORDER);
+    Shoot();
+    ReleaseDC(child, dc);
+    HWND layered = Top({0, 0, 10, 10}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED);
+    Source src(10, 10, 0, 0, 0, 255);
+    SIZE size{10, 10};
+    POINT from{};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(layered, 0, nullptr, &size, src.dc, &from, 0, &blend, ULW_ALPHA);
+    UpdateLayeredWindow(layered, 0, nullptr, &size, src.dc, &from, 0, &blend, ULW_ALPHA);
+    HDC foreign = CreateCompatibleDC(0);
+    EXPECT_EQ(ReleaseDC(top, foreign), 0) << "a DC the window system did not hand out is not taken";
+    EXPECT_EQ(GetObjectType(foreign), DWORD(OBJ_MEMDC));
+    DeleteDC(foreign);
+    DestroyWindow(top);
+    DestroyWindow(layered);
+    DeleteObject(m_shot);
+    m_shot = 0;
+  }
+  headless::Pump();
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(LiveGdiObjects(kinds[i]), before[i]) << "kind " << kinds[i];
+}
+
 TEST_F(SnapshotTest, SnapshotIsWrittenAsPng) {
   Painted(Top({0, 0, 10, 10}), kRed);
   std::string path = std::string(VORLANE_BINARY_DIR) + "/winsys_snapshot_test.png";
