@@ -90,7 +90,13 @@ void HeadlessBackend::Wait(std::optional<DWORD> timeoutMs) {
     return;
   }
   // Nothing can happen on this thread: only a message posted from another
-  // thread (which calls Wake) ends the wait.
+  // thread (which calls Wake) ends the wait. Say so once, since a test that
+  // forgot to queue its input would otherwise hang without a word.
+  static bool told = false;
+  if (!told) {
+    told = true;
+    std::fprintf(stderr, "headless: the message loop waits with no input queued and the clock stopped\n");
+  }
   std::unique_lock lock(m_wakeMutex);
   m_wakeCv.wait(lock, [this] { return m_woken; });
   m_woken = false;

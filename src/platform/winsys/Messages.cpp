@@ -40,7 +40,7 @@ void UnregisterWindowThread(HWND hwnd) {
   WindowThreads().erase(hwnd);
 }
 
-bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool first) {
   std::thread::id self = std::this_thread::get_id();
   MSG m{};
   m.hwnd = hwnd;
@@ -58,7 +58,10 @@ bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     // The pointer position belongs to the window system's thread.
     if (thread == self) m.pt = VlPoint{S().pointer.x, S().pointer.y};
-    QueueOf(thread).posted.push_back(m);
+    if (first)
+      QueueOf(thread).posted.push_front(m);
+    else
+      QueueOf(thread).posted.push_back(m);
   }
   CurrentBackend().Wake();
   return true;
@@ -196,7 +199,8 @@ BOOL TranslateMessage(const MSG* msg) {
   else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
     ch = char16_t(vk);
   if (!ch || (S().keys[VK_CONTROL] & 0x80)) return FALSE;
-  Post(msg->hwnd, WM_CHAR, ch, msg->lParam);
+  // The character is the next message, ahead of anything queued behind the key.
+  Post(msg->hwnd, WM_CHAR, ch, msg->lParam, true);
   return TRUE;
 }
 

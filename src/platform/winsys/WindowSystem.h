@@ -147,7 +147,7 @@ void FreeParkedIfIdle();
 ThreadQueue& QueueOf(std::thread::id thread);
 std::mutex& QueueMutex();
 // Any thread. False when the window is not one of this process.
-bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool first = false);
 void RegisterWindowThread(HWND hwnd, std::thread::id thread);
 void UnregisterWindowThread(HWND hwnd);
 void RemoveMessagesFor(HWND hwnd);

@@ -285,6 +285,14 @@ TEST_F(InputTest, KeysGoToTheFocusWindowWithRepeatBits) {
   EXPECT_EQ(chars[0].wp, WPARAM(u'a'));
   EXPECT_EQ(Of(WM_KEYUP).size(), 1u);
   EXPECT_EQ(GetKeyState('A') & 0x8000, 0);
+  // A translated key's character comes before what was queued behind the key.
+  Clear();
+  input::KeyChanged('B', true);
+  input::KeyChanged('B', false);
+  headless::Pump();
+  auto order = Seen({WM_KEYDOWN, WM_CHAR, WM_KEYUP});
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[1].second, WM_CHAR);
   // Without a focus window keys go to the active window.
   SetFocus(0);
   Clear();
