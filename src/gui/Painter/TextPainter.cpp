@@ -77,6 +77,10 @@ void RenderImage(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT
       const unsigned coverage = m[4 * x];
       std::uint8_t* px = p + 4 * x;
       px[3] = std::uint8_t(coverage);
+      if (coverage == 0) {
+        px[0] = px[1] = px[2] = 0;
+        continue;
+      }
       for (int k = 0; k < 3; ++k) px[k] = std::uint8_t(px[k] * coverage / 255);
     }
   }

@@ -1,6 +1,7 @@
 #include "platform/gdi/TextLayout.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace win::text {
@@ -254,17 +255,20 @@ TextLayout LayoutText(FontInstance& font, std::u16string_view text, const RECT& 
   MarkedText marked = TakeOutPrefixes(text, format & DT_NOPREFIX);
   if (!expandTabs) std::replace(marked.text.begin(), marked.text.end(), u'\t', u' ');
   std::vector<MarkedText> finished;
+  // Measuring reports the room the text needs, so ellipses apply only when
+  // drawing.
+  const UINT ellipsis = calc ? 0 : format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
   for (const MarkedText& paragraph : SplitParagraphs(marked, singleLine)) {
-    const Measurer m(font, paragraph.text, tabWidth, expandTabs);
+    // Plain lines are shaped once, when they are laid out; only wrapping and
+    // ellipses need the advances beforehand.
+    std::optional<Measurer> m;
+    if (wrap || ellipsis) m.emplace(font, paragraph.text, tabWidth, expandTabs);
     std::vector<LineRange> ranges;
-    if (wrap) ranges = WrapParagraph(paragraph.text, m, maxWidth);
+    if (wrap) ranges = WrapParagraph(paragraph.text, *m, maxWidth);
     else ranges.push_back({0, paragraph.text.size()});
     for (const LineRange& range : ranges) {
       MarkedText line = paragraph.Slice(range.from, range.to);
-      // Measuring reports the room the text needs, so ellipses apply only
-      // when drawing.
-      const UINT ellipsis = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
-      if (!calc && ellipsis && m.Width(range.from, range.to) > maxWidth) {
+      if (ellipsis && m->Width(range.from, range.to) > maxWidth) {
         const Measurer lm(font, line.text, tabWidth, expandTabs);
         std::vector<ShapedGlyph> dots;
         const int ellipsisWidth = font.Shape(kEllipsis, &dots);

@@ -49,13 +49,28 @@ class Painter {
   void BlendRow(int y, int x0, int x1, const std::uint8_t* src, const Ink& ink) {
     if (x0 >= x1) return;
     BYTE* row = m_target.bits + std::ptrdiff_t(y) * m_target.stride;
-    const int bpp = m_target.bitsPerPixel / 8;
-    for (int x = x0; x < x1; ++x) {
+    switch (m_target.bitsPerPixel) {
+      case 32: BlendColours<4>(row, x0, x1, src, ink); break;
+      case 24: BlendColours<3>(row, x0, x1, src, ink); break;
+      default:
+        for (int x = x0; x < x1; ++x) {
+          const int a = src ? src[x - x0] : 255;
+          if (a != 0) row[x] = Mix(ink.grey, row[x], a);
+        }
+        break;
+    }
+  }
+
+  template <int kBytes>
+  static void BlendColours(BYTE* row, int x0, int x1, const std::uint8_t* src, const Ink& ink) {
+    BYTE* p = row + std::ptrdiff_t(x0) * kBytes;
+    for (int x = x0; x < x1; ++x, p += kBytes) {
       const int a = src ? src[x - x0] : 255;
       if (a == 0) continue;
-      BYTE* p = row + std::ptrdiff_t(x) * bpp;
-      if (bpp == 1) {
-        p[0] = Mix(ink.grey, p[0], a);
+      if (a == 255) {
+        p[0] = ink.b;
+        p[1] = ink.g;
+        p[2] = ink.r;
       } else {
         p[0] = Mix(ink.b, p[0], a);
         p[1] = Mix(ink.g, p[1], a);

@@ -49,6 +49,26 @@ TEST(GrayPlane, LuminanceOfEachPixelRoundedToNearest) {
   }
 }
 
+TEST(GrayPlane, EveryGreyLevelAndMixedPixelsFollowTheFormula) {
+  auto b = Bitmap(256, 2, vcl::pf32bit);
+  for (int x = 0; x < 256; ++x) {
+    std::uint8_t* grey = Px(b.get(), x, 0, 4);
+    grey[0] = grey[1] = grey[2] = std::uint8_t(x);
+    std::uint8_t* mixed = Px(b.get(), x, 1, 4);
+    mixed[0] = std::uint8_t(x);
+    mixed[1] = std::uint8_t(255 - x);
+    mixed[2] = std::uint8_t(x * 7);
+  }
+  IntensityPlane plane = MakeGrayPlane(b.get(), TRect(0, 0, 256, 2));
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const std::uint8_t* p = Px(b.get(), x, y, 4);
+      ASSERT_EQ(plane[y][x], int(0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0] + 0.5)) << x << "," << y;
+    }
+  }
+  FreePlane(plane, 2);
+}
+
 TEST(GrayPlane, OtherFormatsAreConvertedTo24Bit) {
   for (vcl::TPixelFormat format : {vcl::pf8bit, vcl::pfDevice}) {
     auto b = Bitmap(4, 4, format);
@@ -85,6 +105,26 @@ TEST(AlphaFromPlane, PremultipliesColoursRoundedToNearest) {
   EXPECT_EQ(std::vector<int>(p, p + 16),
             (std::vector<int>{128, 1, 64, 128, 255, 1, 128, 255, 0, 0, 0, 0, 9, 9, 9, 255}));
   EXPECT_EQ(plane[0][3], 255);
+}
+
+TEST(AlphaFromPlane, PremultiplyingMatchesTheFormulaForEveryColourAndAlpha) {
+  auto b = Bitmap(256, 256, vcl::pf32bit);
+  OwnedPlane plane(256, 256);
+  for (int v = 0; v < 256; ++v) {
+    for (int c = 0; c < 256; ++c) {
+      std::uint8_t* p = Px(b.get(), c, v, 4);
+      p[0] = p[1] = p[2] = std::uint8_t(c);
+      plane[v][c] = v;
+    }
+  }
+  SetPremultipliedAlphaFromPlane(b.get(), TRect(0, 0, 256, 256), plane.get());
+  for (int v = 0; v < 256; ++v) {
+    for (int c = 0; c < 256; ++c) {
+      const std::uint8_t* p = Px(b.get(), c, v, 4);
+      ASSERT_EQ(p[0], int(c * (double(v) / 255.0) + 0.5)) << c << "," << v;
+      ASSERT_EQ(p[3], v);
+    }
+  }
 }
 
 TEST(AlphaFromPlaneDeathTest, RequiresA32BitBitmap) {
