@@ -179,6 +179,9 @@ FontLibrary::FontLibrary() {
   }
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
+  // Fonts are first needed while the program starts, so this is where a
+  // broken set-up shows; without it every caption would silently be blank.
+  if (!m_error.empty()) std::fprintf(stderr, "%s\n", m_error.c_str());
 }
 
 std::shared_ptr<FontFace> FontLibrary::Match(const FaceKey& key) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/gdi/FontObject.h"
 #include "text_TestUtil.h"
 
@@ -20,6 +24,32 @@ TEXTMETRICW MetricsOf(HFONT font) {
 TEST(TextFont, EngineIsReady) {
   std::string error;
   EXPECT_TRUE(TextEngineReady(&error)) << error;
+}
+
+[[noreturn]] void StartWithoutFonts(const std::string& conf) {
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  std::string error;
+  const bool ready = TextEngineReady(&error);
+  const HFONT font = MakeFont(u"Arial", 12);
+  texttest::TextCanvas canvas(20, 20, font);
+  RECT r{0, 0, 20, 20};
+  const int drawn = DrawTextW(canvas.dc, u"x", -1, &r, 0);
+  std::exit(!ready && font == 0 && drawn == 0 && error.find("font") != std::string::npos ? 3 : 1);
+}
+
+// Runs in a fresh process (the engine starts once per process): with a
+// fontconfig configuration that knows no font directory, the engine says so
+// on standard error and fonts fail cleanly.
+TEST(TextFontDeathTest, NoFontsIsAClearErrorNotACrash) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vorlane_text_nofonts";
+  std::filesystem::create_directories(dir);
+  const std::string conf = (dir / "fonts.conf").string();
+  std::FILE* f = std::fopen(conf.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", f);
+  std::fclose(f);
+  EXPECT_EXIT(StartWithoutFonts(conf), ::testing::ExitedWithCode(3), "fontconfig finds no font");
 }
 
 TEST(TextFont, FamiliesResolveThroughFontconfig) {
