@@ -61,6 +61,12 @@ void SendStatus(int status, const std::u16string& text) {
   m.host(APMSG_STATUS, &data);
 }
 
+template <class Parser>
+auto ReadAndParse(const char* path, Parser parse) -> decltype(parse(std::string_view())) {
+  if (auto text = ReadSmallFile(path)) return parse(*text);
+  return std::nullopt;
+}
+
 void Refresh() {
   Monitor& m = State();
   if (!m.cpu || !m.memory) return;
@@ -71,9 +77,9 @@ void Refresh() {
       m.lastCpu = now;
     }
   }
-  auto load = ReadSmallFile("/proc/loadavg").and_then([](const std::string& s) { return ParseLoadAverage(s); });
-  auto uptime = ReadSmallFile("/proc/uptime").and_then([](const std::string& s) { return ParseUptimeSeconds(s); });
-  auto mem = ReadSmallFile("/proc/meminfo").and_then([](const std::string& s) { return ParseMemoryInfo(s); });
+  auto load = ReadAndParse("/proc/loadavg", ParseLoadAverage);
+  auto uptime = ReadAndParse("/proc/uptime", ParseUptimeSeconds);
+  auto mem = ReadAndParse("/proc/meminfo", ParseMemoryInfo);
 
   m.cpu->SetGauge(usage.value_or(0) / 100.0, usage ? U(Format("%.0f %% busy", *usage)) : u"measuring\u2026");
   std::vector<std::u16string> cpuLines;
@@ -84,15 +90,17 @@ void Refresh() {
     cpuLines.push_back(u"Load  unavailable");
   }
   if (uptime) {
-    const double h = std::floor(*uptime / 3600), min = std::floor((*uptime - h * 3600) / 60);
-    cpuLines.push_back(U(Format("Up  %.0f h %.0f min", h, min)));
+    const double hours = std::floor(*uptime / 3600);
+    const double minutes = std::floor((*uptime - hours * 3600) / 60);
+    cpuLines.push_back(U(Format("Up  %.0f h %.0f min", hours, minutes)));
   }
   m.cpu->SetLines(cpuLines);
 
   std::vector<std::u16string> memLines;
   double usedShare = 0;
   if (mem) {
-    const double total = double(mem->totalKiB) / (1024 * 1024), avail = double(mem->availableKiB) / (1024 * 1024);
+    const double total = double(mem->totalKiB) / (1024 * 1024);
+    const double avail = double(mem->availableKiB) / (1024 * 1024);
     usedShare = (total - avail) / total;
     m.memory->SetGauge(usedShare, U(Format("%.0f %% in use", usedShare * 100)));
     memLines.push_back(U(Format("Used  %.1f GiB of %.1f GiB", total - avail, total)));
@@ -145,11 +153,12 @@ void CreateWindows(const HostRegistration& registration) {
   m.cpu = std::make_unique<MonitorWindow>(m.panel, u"Processor", kWindowWidth, kWindowHeight);
   m.memory = std::make_unique<MonitorWindow>(m.panel, u"Memory", kWindowWidth, kWindowHeight);
   if (m.app && m.app->Info) m.pictures = std::u16string(m.app->Info->Folder) + u"image/";
+  // The background first: the button shows the window's background picture
+  // through its transparent pixels and keeps a reference to it.
+  ApplyBackground();
   static AboutTarget about;
   gs::GsButton* button = m.memory->AddButton(u"About", m.pictures);
   button->OnClick = vcl::Bind<&AboutTarget::Click>(&about);
-
-  ApplyBackground();
   m.items[0] = {0, m.cpu->Handle(), kWindowWidth, kWindowHeight, 0};
   m.items[1] = {0, m.memory->Handle(), kWindowWidth, kWindowHeight, 0};
   m.list.Count = 2;

@@ -1,0 +1,316 @@
+// The panel program.
+//
+// Start reading at RunPanelProgram: it refuses a second panel for the same
+// application, creates the panel form (which builds its skin, caption buttons
+// and binds the plug-in through Matrix), centres it, starts the plug-in and
+// runs the message loop until the panel closes.
+#include "app/Main.h"
+
+#include <array>
+
+#include "app/Apploader.h"
+#include "app/Matrix.h"
+#include "gui/graphics/image.h"
+#include "gui/util/RegionFromBitmap.h"
+#include "gui/widgets/Common.h"
+#include "gui/widgets/GsButton.h"
+#include "gui/widgets/GsImage.h"
+#include "platform/base/IniFile.h"
+#include "platform/base/Strings.h"
+#include "platform/vcl/Exceptions.h"
+
+using namespace vcl;
+
+namespace {
+
+constexpr win::COLORREF kSkinKey = 0xFF00FF;  // magenta: not part of the window
+constexpr int kTitleFontHeight = 18;
+constexpr int kStatusFontHeight = 15;
+constexpr TColor kTitleColor = 0x383838;
+constexpr TColor kStatusColor = 0x8A8A8A;
+
+std::array<std::u16string, 4> ButtonPictures(const std::u16string& prefix) {
+  const std::u16string folder = gs::ImageFolder() + u"Monitor/x/" + prefix;
+  return {folder + u"_n.png", folder + u"_d.png", folder + u"_o.png", folder + u"_un.png"};
+}
+
+}  // namespace
+
+TLabel* CreateTextLabel(TWinControl* parent, const char* text, TColor color, int height, int left, int top,
+                        TAlignment alignment) {
+  auto* label = new TLabel(parent);
+  label->SetCaption(win::FromUtf8(text ? text : ""));
+  label->Font()->SetColor(color);
+  label->Font()->SetHeight(height);
+  label->SetLeft(left);
+  label->SetTop(top);
+  label->Font()->SetName(u"Arial");
+  label->SetTransparent(true);
+  label->SetAlignment(alignment);
+  label->SetVisible(true);
+  label->SetParent(parent);
+  return label;
+}
+
+TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
+  BuildFromDesign();
+  Application->OnMessage = Bind<&TMainForm::OnAppMessage>(this);
+  Application->OnIdle = Bind<&TMainForm::OnAppIdle>(this);
+  UpdatLayout();
+  ReadApplicationSetup();
+  MakeWindowMinimizeControlButton();
+  Matrix::Instance()->SetPanel(this);
+  Matrix::Instance()->Initialize(Application);
+  SetVisible(true);
+}
+
+TMainForm::~TMainForm() {
+  if (Matrix::Instance()->Panel() == this) Matrix::Instance()->SetPanel(nullptr);
+}
+
+// What the form's design fixes: a borderless, colour-keyed, double-buffered
+// form with the skin picture as its one child.
+void TMainForm::BuildFromDesign() {
+  SetName(u"MainForm");
+  SetBorderStyle(bsNone);
+  SetColor(clBtnFace);
+  SetTransparentColorValue(clBtnFace);
+  SetTransparentColor(true);
+  SetDoubleBuffered(true);
+  Font()->SetName(u"Tahoma");
+  Font()->SetHeight(-11);
+  SetScaled(false);
+  SetCaption(u"Vorlane");
+  SetBounds(0, 0, kPanelWidth, kPanelHeight);
+  OnClose = Bind<&TMainForm::FormClose>(this);
+  OnDestroy = Bind<&TMainForm::FormDestroy>(this);
+
+  Background = new TImage(this);
+  Background->SetName(u"Background");
+  Background->SetBounds(0, 0, 105, 105);
+  Background->SetParent(this);
+  Background->OnMouseDown = Bind<&TMainForm::BackgroundMouseDown>(this);
+  Background->OnMouseMove = Bind<&TMainForm::BackgroundMouseMove>(this);
+  Background->OnMouseUp = Bind<&TMainForm::BackgroundMouseUp>(this);
+}
+
+void TMainForm::CreateParams(TCreateParams& params) {
+  TForm::CreateParams(params);
+  params.ExStyle &= ~win::WS_EX_APPWINDOW;
+}
+
+void TMainForm::UpdatLayout() {
+  LoadSkin();
+  CreateLogo();
+  CreateInfoLine();
+}
+
+void TMainForm::LoadSkin() {
+  TBitmap skin;
+  gs::LoadImageFile(gs::ImageFolder() + u"Monitor/big_bg02_for_tuning.png", &skin);
+  Background->Picture()->Assign(&skin);
+  win::HRGN region = gs::CreateRegionFromBitmap(Background->Picture()->Bitmap()->Handle(), kSkinKey, 0);
+  win::SetWindowRgn(Handle(), region, win::TRUE);
+  Background->SetAutoSize(true);
+  SetWidth(kPanelWidth);
+  SetHeight(kPanelHeight);
+}
+
+void TMainForm::CreateLogo() {
+  m_logo = gs::CreateAlphaImage(this, gs::ImageFolder() + u"AppFrame/Tarvo_logo01.png", 0, 0);
+}
+
+void TMainForm::CreateInfoLine() {
+  const std::u16string name = ReadProgramSetup(u"Name");
+  const std::u16string appIni = gs::ProgramFolder() + name + u"/AppSetup.ini";
+  char16_t appName[260] = {};
+  win::GetPrivateProfileStringW(u"Setup", u"Name", u"", appName, 260, appIni.c_str());
+  const std::u16string_view display(appName);
+  const int x = display == u"Airvo!" ? 125 : display == u"Pilvo!" ? 145 : 0;
+  m_infoLine = gs::CreateAlphaImage(this, gs::ImageFolder() + u"AppFrame/APInfoLine.png", x, 10);
+  m_infoLine->SetVisible(false);
+}
+
+void TMainForm::ReadApplicationSetup() {
+  SetCaption(ReadProgramSetup(u"Name"));
+  m_appId = std::uint32_t(ReadProgramAppID());
+}
+
+void TMainForm::MakeWindowMinimizeControlButton() {
+  TBitmap* skin = Background->Picture()->Bitmap();
+  gs::CreateImageButton(this, skin, m_closeButton, 990, 5, ButtonPictures(u"x"), u"", u"");
+  m_closeButton->SetVisible(true);
+  m_closeButton->SetLeft(990);
+  m_closeButton->SetTop(8);
+  m_closeButton->OnClick = Bind<&TMainForm::Exit1Click>(this);
+
+  gs::CreateImageButton(this, skin, m_minimizeButton, 990, 5, ButtonPictures(u"small"), u"", u"");
+  m_minimizeButton->SetVisible(true);
+  m_minimizeButton->SetLeft(955);
+  m_minimizeButton->SetTop(5);
+  m_minimizeButton->OnClick = Bind<&TMainForm::OnMinimize>(this);
+}
+
+void TMainForm::Init() {
+  win::RECT work{};
+  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
+  const int left = (work.Width() - kPanelWidth) / 2;
+  int top = (work.Height() - kPanelHeight) / 2;
+  if (top < 0) top = 3;
+  SetBounds(left, top, kPanelWidth, kPanelHeight);
+  m_ready = true;
+}
+
+void TMainForm::WndProc(TMessage& message) {
+  switch (message.Msg) {
+    case win::WM_SETTINGCHANGE:
+    case win::WM_DISPLAYCHANGE:
+      if (win::IsWindowVisible(Handle())) Matrix::Instance()->RepositionApp();
+      return;
+    case win::WM_WINDOWPOSCHANGING: {
+      const auto state = ComponentState();
+      auto* pos = reinterpret_cast<win::WINDOWPOS*>(message.LParam);
+      if (!state.Contains(csReading) && !state.Contains(csDestroying) && pos && !(pos->flags & win::SWP_NOSIZE)) {
+        pos->cx = kPanelWidth;
+        pos->cy = kPanelHeight;
+      }
+      break;
+    }
+    case win::WM_USER + 1:
+      Close();
+      return;
+    case win::WM_USER + 3:
+      if (win::LOBYTE(message.WParam) == 0x55) {
+        if (m_ready) RestorePanel();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  TForm::WndProc(message);
+}
+
+void TMainForm::RestorePanel() {
+  Application->Restore();
+  SetVisible(true);
+  win::ShowWindow(Handle(), win::SW_RESTORE);
+  win::SetForegroundWindow(Handle());
+  Repaint();
+  Matrix::Instance()->RestoreApp(m_appId);
+}
+
+void TMainForm::OnMinimize(TObject*) {
+  Application->Minimize();
+  Matrix::Instance()->NotifyMinimized();
+}
+
+void TMainForm::Exit1Click(TObject*) {
+  Matrix::Instance()->StopApp(m_appId);
+  Close();
+}
+
+void TMainForm::FormClose(TObject*, TCloseAction&) { Matrix::Instance()->StopApp(m_appId); }
+
+// Nothing is left to shut down: images are decoded without a started service.
+void TMainForm::FormDestroy(TObject*) {}
+
+void TMainForm::OnAppMessage(win::MSG& msg, bool& handled) { Matrix::Instance()->RelayMessage(msg, handled); }
+
+void TMainForm::OnAppIdle(TObject*, bool&) { Matrix::Instance()->RelayIdle(); }
+
+void TMainForm::BackgroundMouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {
+  if (button != mbLeft) return;
+  m_dragX = x;
+  m_dragY = y;
+  m_dragging = true;
+}
+
+// The panel and the plug-in's windows move by the pointer's offset from the
+// anchor, all in one batch, so the point under the pointer stays put.
+void TMainForm::BackgroundMouseMove(TObject*, TShiftState shift, int x, int y) {
+  if (!shift.Contains(ssLeft) || !m_dragging) return;
+  m_defer = win::BeginDeferWindowPos(5);
+  const int dx = x - m_dragX;
+  const int dy = y - m_dragY;
+  win::RECT panel{};
+  win::GetWindowRect(Handle(), &panel);
+  DeferPos(Handle(), panel.left + dx, panel.top + dy);
+  if (AppData* app = Matrix::Instance()->Find(m_appId); app && app->Windows && app->Windows->Items) {
+    const AppWindowList& list = *app->Windows;
+    const std::uint32_t count = list.Count >= 2 ? 2 : list.Count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      win::RECT r{};
+      if (win::GetWindowRect(list.Items[i].Window, &r)) DeferPos(list.Items[i].Window, r.left + dx, r.top + dy);
+    }
+  }
+  CommitDrag();
+}
+
+void TMainForm::BackgroundMouseUp(TObject*, TMouseButton button, TShiftState, int, int) {
+  if (button != mbLeft || !m_dragging) return;
+  m_dragging = false;
+  CommitDrag();
+}
+
+void TMainForm::CommitDrag() {
+  if (!m_defer) return;
+  win::EndDeferWindowPos(m_defer);
+  m_defer = 0;
+}
+
+bool TMainForm::DeferPos(win::HWND window, int x, int y) {
+  if (!m_defer || !window) return false;
+  m_defer = win::DeferWindowPos(m_defer, window, 0, x, y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+  return m_defer != 0;
+}
+
+void TMainForm::ShowTitleText(const std::string& text, int x, int y) {
+  if (!m_titleLabel) m_titleLabel = CreateTextLabel(this, text.c_str(), kTitleColor, kTitleFontHeight, x, y, taLeftJustify);
+  m_titleLabel->Font()->SetColor(kTitleColor);
+  m_titleLabel->SetLeft(x);
+  m_titleLabel->SetTop(y);
+  m_titleLabel->SetCaption(win::FromUtf8(text));
+  m_titleLabel->SetVisible(true);
+}
+
+void TMainForm::ShowStatusText(const std::string& text, int x, int y) {
+  if (!m_statusLabel)
+    m_statusLabel = CreateTextLabel(this, text.c_str(), kStatusColor, kStatusFontHeight, x, y, taLeftJustify);
+  m_statusLabel->Font()->SetColor(kStatusColor);
+  m_statusLabel->SetLeft(x);
+  m_statusLabel->SetTop(y);
+  m_statusLabel->SetCaption(win::FromUtf8(text));
+  m_statusLabel->SetVisible(true);
+}
+
+TMainForm* StartPanel() {
+  Application->Initialize();
+  Application->SetMainFormOnTaskBar(true);
+  Application->SetShowMainForm(false);
+  TMainForm* form = nullptr;
+  Application->CreateForm(form);
+  form->Init();
+  Matrix::Instance()->ShowApp(form->AppId());
+  Matrix::Instance()->EnableApp(true);
+  return form;
+}
+
+bool PanelAlreadyRuns() {
+  const std::u16string name = ReadProgramSetup(u"Name");
+  return win::FindWindowW(kPanelClassName, name.c_str()) != 0;
+}
+
+int RunPanelProgram() {
+  if (PanelAlreadyRuns()) return 0;
+  try {
+    StartPanel();
+    Application->Run();
+  } catch (const Exception& e) {
+    Application->ShowException(e);
+  } catch (...) {
+    // Foreign exceptions are shown the same way, without a message of their own.
+    Application->ShowException(Exception(""));
+  }
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "app/Main.h"
+
+int main() { return RunPanelProgram(); }
