@@ -92,8 +92,16 @@ TEST_F(BackendTest, GeometryAndVisibilityFollowTheWindowSystem) {
     PumpFor(30);
     EXPECT_EQ(QueryWindow(Xid(h)).viewable, s.viewable) << "after ShowWindow " << s.cmd;
   }
-  // The panel moved by the window system stays where it was put, and the
-  // window does not hear about its own move as if the platform made it.
+  // Another client moves the window: the window system follows.
+  Xdo({"windowmove", std::to_string(Xid(h)), "700", "500"});
+  ASSERT_TRUE(PumpUntil([&] {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r.left == 700 && r.top == 500;
+  }));
+  EXPECT_TRUE(Saw(h, WM_MOVE));
+  // A move by the window system stays where it was put, and the window does
+  // not hear about its own move again as if the platform made it.
   s_log.clear();
   SetWindowPos(h, 0, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   PumpFor(100);
@@ -285,33 +293,55 @@ TEST_F(BackendTest, HoverAndLeaveRunOnTheRealClock) {
   EXPECT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSELEAVE); }, 3000));
 }
 
-TEST_F(BackendTest, ACaptionDragMovesTheWindowWithoutAWindowManager) {
-  HWND h = MakeWindow(u"Rec", u"drag", RECT{200, 200, 500, 400}, RGB(120, 120, 30));
-  s_handlers[h] = [](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (m == WM_NCHITTEST) return HTCAPTION;
-    return std::nullopt;
+TEST_F(BackendTest, ACaptionDragMovesTheWindowItselfOnlyWithoutAWindowManagerThatCan) {
+  struct Case {
+    const char* what;
+    const char* supported;  // _NET_SUPPORTED on the root, "" for no window manager
+    POINT releaseAt;
+    POINT expectedTopLeft;
   };
-  ShowWindow(h, SW_SHOW);
-  PumpFor(50);
-  Xdo({"mousemove", "250", "250", "mousedown", "1", "mousemove", "300", "280", "mousemove", "350", "300", "mouseup",
-       "1"});
-  ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_EXITSIZEMOVE); })) << [&] {
-    std::string log;
-    for (const Rec& r : s_log) log += std::to_string(r.msg) + " ";
-    return log;
-  }();
-  RECT r{};
-  GetWindowRect(h, &r);
-  EXPECT_EQ(r.left, 300);
-  EXPECT_EQ(r.top, 250);
-  XWinInfo info = QueryWindow(Xid(h));
-  EXPECT_EQ(info.x, 300);
-  EXPECT_EQ(info.y, 250);
-  // The grab of the move ended with the button: the pointer is free again.
-  s_log.clear();
-  Xdo({"mousemove", "900", "900"});
-  PumpFor(200);
-  EXPECT_FALSE(Saw(h, WM_MOUSEMOVE));
+  // With a window manager that moves windows, the move is left to it (this
+  // one is only pretended, so nothing moves), and the loop still ends when the
+  // button goes up somewhere we get no event for.
+  const Case cases[] = {
+      {"our own move loop", "", POINT{350, 300}, POINT{300, 250}},
+      {"the window manager's move", "_NET_WM_MOVERESIZE", POINT{900, 900}, POINT{200, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (*c.supported) {
+      ASSERT_EQ(RunProgram({"xprop", "-root", "-f", "_NET_SUPPORTED", "32a", "-set", "_NET_SUPPORTED", c.supported})
+                    .status,
+                0);
+      PumpFor(200);
+    }
+    HWND h = MakeWindow(u"Rec", u"drag", RECT{200, 200, 500, 400}, RGB(120, 120, 30));
+    s_handlers[h] = [](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_NCHITTEST) return HTCAPTION;
+      return std::nullopt;
+    };
+    ShowWindow(h, SW_SHOW);
+    PumpFor(50);
+    s_log.clear();
+    Xdo({"mousemove", "250", "250", "mousedown", "1", "mousemove", "300", "280", "mousemove",
+         std::to_string(c.releaseAt.x), std::to_string(c.releaseAt.y), "mouseup", "1"});
+    ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_EXITSIZEMOVE); })) << [&] {
+      std::string log;
+      for (const Rec& r : s_log) log += std::to_string(r.msg) + " ";
+      return log;
+    }();
+    RECT r{};
+    GetWindowRect(h, &r);
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top}), (std::vector<LONG>{c.expectedTopLeft.x, c.expectedTopLeft.y}));
+    XWinInfo info = QueryWindow(Xid(h));
+    EXPECT_EQ((std::vector<int>{info.x, info.y}), (std::vector<int>{int(c.expectedTopLeft.x), int(c.expectedTopLeft.y)}));
+    // The pointer is free again once the button is up.
+    s_log.clear();
+    Xdo({"mousemove", "1000", "1000"});
+    PumpFor(200);
+    EXPECT_FALSE(Saw(h, WM_MOUSEMOVE));
+    DestroyWindow(h);
+  }
 }
 
 TEST_F(BackendTest, WorkAreaComesFromTheRootPropertyAndChangesAreAnnounced) {
