@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
 
 using vcl::TBitmap;
@@ -68,6 +70,30 @@ Scene& TheScene() {
   return *scene;
 }
 
+// Thread CPU time in seconds: the machines these run on are shared, and CPU
+// time keeps other processes' load out of the figures.
+double CpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Per-call CPU time of copying the state bitmap, measured in a tight loop.
+double CopySeconds(TBitmap* stateBitmap) {
+  TBitmap copy;
+  copy.SetPixelFormat(vcl::pf32bit);
+  copy.SetSize(120, 32);
+  constexpr int kCopies = 20000;
+  const double t0 = CpuSeconds();
+  for (int i = 0; i < kCopies; ++i) {
+    gs::CopyBitmapToCanvas(copy.Canvas(), vcl::TRect(0, 0, 120, 32), stateBitmap, vcl::TPoint(0, 0));
+    benchmark::DoNotOptimize(copy.ScanLine(0));
+  }
+  return (CpuSeconds() - t0) / kCopies;
+}
+
+// Paints in each state, with the cost of copying that state's bitmap taken
+// in the same run, so the ratio of the two is not skewed by other load.
 void BM_ButtonPaint(benchmark::State& state) {
   Scene& scene = TheScene();
   const int s = int(state.range(0));
@@ -75,10 +101,16 @@ void BM_ButtonPaint(benchmark::State& state) {
   TBitmap target;
   scene.button->PaintToBitmap(&target);  // warms the glyph cache
   if (scene.button->ButtonWidget()->State() != s) state.SkipWithError("the button is not in the asked state");
+  const double copy = CopySeconds(scene.button->Appearance()->StateBitmap(s));
+  const double t0 = CpuSeconds();
   for (auto _ : state) {
     scene.button->PaintToBitmap(&target);
     benchmark::DoNotOptimize(target.ScanLine(0));
   }
+  const double paint = (CpuSeconds() - t0) / double(state.iterations());
+  state.counters["paint_us"] = paint * 1e6;
+  state.counters["copy_us"] = copy * 1e6;
+  state.counters["paint_per_copy"] = paint / copy;
   const char* names[] = {"Raised", "Sunken", "Hovered", "Disabled"};
   state.SetLabel(names[s]);
 }
