@@ -76,6 +76,8 @@ class Measurer {
   Measurer(FontInstance& font, const std::u16string& text, int tabWidth, bool expandTabs)
       : m_text(text), m_tabWidth(tabWidth), m_expandTabs(expandTabs) {
     font.UnitAdvances(text, &m_advances);
+    m_prefix.resize(text.size() + 1, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) m_prefix[i + 1] = Step(m_prefix[i], i);
   }
 
   int Advance(std::size_t i) const { return m_advances[i]; }
@@ -85,6 +87,7 @@ class Measurer {
     return x + m_advances[i];
   }
   int Width(std::size_t from, std::size_t to) const {
+    if (from == 0) return m_prefix[to];
     int x = 0;
     for (std::size_t i = from; i < to; ++i) x = Step(x, i);
     return x;
@@ -99,6 +102,7 @@ class Measurer {
   int m_tabWidth;
   bool m_expandTabs;
   std::vector<int> m_advances;
+  std::vector<int> m_prefix;  // Width(0, i)
 };
 
 struct LineRange {
@@ -203,30 +207,31 @@ LaidLine ShapeLine(FontInstance& font, const MarkedText& line, int tabWidth, boo
     LaidSegment segment;
     segment.x = x;
     const int width = font.Shape(std::u16string_view(line.text).substr(from, to - from), &segment.glyphs);
-    for (std::size_t u = from; u < to; ++u) {
-      if (!line.mnemonic[u]) continue;
-      // The cluster holding unit u: the glyphs of the largest cluster <= u.
-      std::uint32_t cluster = 0;
-      bool found = false;
-      for (const ShapedGlyph& g : segment.glyphs) {
-        if (g.cluster <= u - from && (!found || g.cluster > cluster)) {
-          cluster = g.cluster;
-          found = true;
-        }
-      }
-      if (!found) continue;
-      int x0 = 0, x1 = 0;
-      bool first = true;
+    // Each cluster's stretch, stored at its first unit: [x0, x1) of its glyphs.
+    const std::size_t length = to - from;
+    std::vector<Span> clusters;
+    bool anyMnemonic = false;
+    for (std::size_t u = from; u < to; ++u) anyMnemonic |= line.mnemonic[u];
+    if (anyMnemonic) {
+      clusters.assign(length, Span{0, -1});
       int pen = 0;
       for (const ShapedGlyph& g : segment.glyphs) {
-        if (g.cluster == cluster) {
-          if (first) x0 = pen;
-          x1 = pen + g.advance;
-          first = false;
+        if (g.cluster < length) {
+          Span& c = clusters[g.cluster];
+          if (c.x1 < c.x0) c.x0 = pen;
+          c.x1 = pen + g.advance;
         }
         pen += g.advance;
       }
-      if (x1 > x0) laid.mnemonics.push_back({x + x0, x + x1});
+    }
+    for (std::size_t u = from; u < to && anyMnemonic; ++u) {
+      if (!line.mnemonic[u]) continue;
+      // The cluster holding unit u starts at the nearest unit at or before it
+      // that has glyphs.
+      std::size_t c = u - from;
+      while (c > 0 && clusters[c].x1 < clusters[c].x0) --c;
+      const Span& span = clusters[c];
+      if (span.x1 > span.x0) laid.mnemonics.push_back({x + span.x0, x + span.x1});
     }
     x += width;
     if (!segment.glyphs.empty()) laid.segments.push_back(std::move(segment));

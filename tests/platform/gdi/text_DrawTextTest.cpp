@@ -357,6 +357,25 @@ TEST_F(DrawTextTest, UnderlineAndStrikeoutFontsDrawLines) {
   DeleteObject(underlined);
 }
 
+TEST_F(DrawTextTest, LongTextStaysQuickWithEveryFlag) {
+  // 100 000 characters in one line, with spaces every so often and without:
+  // layout is linear, so each call returns at once.
+  std::u16string words, oneWord(100000, u'w'), mnemonics;
+  for (int i = 0; i < 50000; ++i) mnemonics += u"&m";
+  for (int i = 0; i < 100000; ++i) words.push_back(i % 7 == 6 ? u' ' : u'a' + char16_t(i % 26));
+  const UINT flags[] = {0, DT_WORDBREAK, DT_END_ELLIPSIS | DT_SINGLELINE, DT_WORD_ELLIPSIS | DT_SINGLELINE,
+                        DT_PATH_ELLIPSIS | DT_SINGLELINE, DT_EXPANDTABS | DT_WORDBREAK};
+  TextCanvas canvas(200, 40, font);
+  for (const std::u16string* text : {&words, &oneWord, &mnemonics}) {
+    for (UINT flag : flags) {
+      RECT r{0, 0, 200, 40};
+      EXPECT_GT(DrawTextW(canvas.dc, text->c_str(), int(text->size()), &r, flag), 0) << flag;
+    }
+  }
+  const text::TextLayout layout = Layout(words.c_str(), RECT{0, 0, 200, 40}, DT_END_ELLIPSIS | DT_SINGLELINE);
+  EXPECT_LE(layout.lines[0].width, 200);
+}
+
 TEST_F(DrawTextTest, BadArgumentsReturnZero) {
   TextCanvas canvas(20, 20, font);
   RECT r{0, 0, 20, 20};
