@@ -287,6 +287,34 @@ TEST_F(DrawTextTest, ColourGoesToColourBytesAndAlphaStays) {
   EXPECT_TRUE(sawRed);
 }
 
+TEST_F(DrawTextTest, EveryBitmapFormatTakesText) {
+  // 24-bit targets take the colour, 8-bit (grey) targets its grey.
+  for (int bpp : {8, 24, 32}) {
+    const HBITMAP bitmap = CreateDIBitmap32(80, 20, bpp);
+    const HDC dc = CreateCompatibleDC(0);
+    const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    RECT r{0, 0, 80, 20};
+    EXPECT_EQ(DrawTextW(dc, u"Grey", -1, &r, DT_SINGLELINE), 16);
+    int lit = 0, full = 0;
+    for (int y = 0; y < 20; ++y) {
+      const BYTE* row = BitmapRow(bitmap, y);
+      for (int i = 0; i < 80 * bpp / 8; ++i) {
+        lit += row[i] > 0;
+        full += row[i] == 255;
+      }
+    }
+    EXPECT_GT(full, 10) << bpp;
+    EXPECT_GT(lit, full) << bpp;
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+}
+
 TEST_F(DrawTextTest, OpaqueModeFillsTheLineCell) {
   TextCanvas canvas(200, 40, font);
   SetBkMode(canvas.dc, OPAQUE);
