@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 extern char** environ;
@@ -71,7 +72,9 @@ std::string StartXvfb() {
   }
   close(fds[0]);
   if (number.find('\n') == std::string::npos) return "";
-  return ":" + number.substr(0, number.find('\n'));
+  std::string name = ":";
+  name.append(number, 0, number.find('\n'));
+  return name;
 }
 
 void StopXvfb() {
@@ -157,13 +160,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // One figure per benchmark: the median of repetitions when there are
+    // some, else the single run.
     for (const Run& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.error_occurred) continue;
+      std::string name = r.run_name.function_name;
+      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (median || (r.run_type == Run::RT_Iteration && !m_fromMedian.count(name))) {
+        m_times[name] = r.GetAdjustedRealTime();
+        if (median) m_fromMedian.insert(name);
+      }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    auto base = m_times.find("BM_XPutImage/real_time");
+    auto base = m_times.find("BM_XPutImage");
     if (base == m_times.end() || base->second <= 0) return;
     std::printf("\nWall time per frame as a multiple of one XPutImage of the same pixels (goal: within 3x):\n");
     for (const auto& [name, time] : m_times)
@@ -172,6 +183,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> m_times;
+  std::set<std::string> m_fromMedian;
 };
 
 }  // namespace

@@ -112,7 +112,8 @@ std::optional<Xvfb> Xvfb::Start(int width, int height) {
   }
   Xvfb x;
   x.m_pid = pid;
-  x.m_name = ":" + number.substr(0, number.find('\n'));
+  x.m_name = ":";
+  x.m_name.append(number, 0, number.find('\n'));
   return x;
 }
 
