@@ -205,6 +205,8 @@ bool ApplyNeighborMaxFast(const Filter& filter, IntensityPlane input, int ro, in
                           IntensityPlane output, int oro, int oco) {
   if (typeid(filter) != typeid(NeighborWeightedFilter)) return false;
   if (rows <= 0 || columns <= 0) return false;
+  // Keeps the block arithmetic below far from overflow; no plane comes close.
+  if (columns > (1 << 28)) return false;
   const auto& f = static_cast<const NeighborWeightedFilter&>(filter);
   const std::optional<Taps> taps = PlanTaps(f);
   if (!taps) return false;
