@@ -8,7 +8,7 @@ namespace vcl {
 namespace {
 
 // Text drawn at a point is laid out in a rectangle this large.
-constexpr int kTextExtent = 0x3FFFFFFF;
+constexpr int kTextExtent = 0x7FFF;
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void TCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
 void TCanvas::TextOut(int x, int y, std::u16string_view text) {
   win::HDC dc = Handle();
   if (!dc) return;
-  win::RECT r{x, y, kTextExtent, kTextExtent};
+  win::RECT r{x, y, x + kTextExtent, y + kTextExtent};
   win::DrawTextW(dc, text.data(), int(text.size()), &r,
                  win::DT_NOCLIP | win::DT_SINGLELINE | win::DT_NOPREFIX | win::DT_LEFT | win::DT_TOP);
   Changed();
@@ -96,7 +96,7 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, std::u16string_view text
     win::RECT fill = rect;
     win::FillRect(dc, &fill, brush);
   }
-  win::RECT r{x, y, kTextExtent, kTextExtent};
+  win::RECT r{x, y, x + kTextExtent, y + kTextExtent};
   win::DrawTextW(dc, text.data(), int(text.size()), &r,
                  win::DT_NOCLIP | win::DT_SINGLELINE | win::DT_NOPREFIX | win::DT_LEFT | win::DT_TOP);
   Changed();

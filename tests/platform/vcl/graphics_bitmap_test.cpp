@@ -263,3 +263,26 @@ TEST(GraphicsPicture, HoldsACopyAndForwardsChanges) {
   picture.Assign(nullptr);
   EXPECT_EQ(picture.Graphic(), nullptr);
 }
+
+TEST(GraphicsCanvas, TextGoesThroughTheCanvasFontAndBrush) {
+  TBitmap b;
+  b.SetPixelFormat(pf32bit);
+  b.SetSize(80, 30);
+  TCanvas* canvas = b.Canvas();
+  canvas->Font()->SetName(u"Arial");
+  canvas->Font()->SetHeight(-16);
+  canvas->Font()->SetColor(clWhite);
+  EXPECT_GT(canvas->TextWidth(u"Wide text"), canvas->TextWidth(u"W"));
+  EXPECT_GT(canvas->TextHeight(u"W"), 10);
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextOut(2, 2, u"Hello");
+  int lit = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 80; ++x) lit += Px32(b, x, y)[1] > 128;
+  EXPECT_GT(lit, 20) << "glyphs drawn in the font colour";
+  // TextRect clips to its rectangle and fills it with an opaque brush.
+  canvas->Brush()->SetColor(clRed);
+  canvas->TextRect(TRect(40, 0, 60, 30), 40, 2, u"Clipped text");
+  EXPECT_EQ(canvas->Pixel(59, 29), clRed);
+  EXPECT_EQ(Px32(b, 60, 29)[2], 0) << "nothing beyond the rectangle";
+}
