@@ -8,7 +8,11 @@
 // the shaping itself to its subclass. TPerPixelLayeredFormMaker shows the
 // image's bitmap as the form's layered-window content. Once attached, a maker
 // stays attached until it is destroyed.
+//
+// The region builder that clips a form to a picture's shape instead
+// (CreateRegionFromBitmap) is declared in RegionFromBitmap.h, included here.
 #include "gui/util/LayeredWindow.h"
+#include "gui/util/RegionFromBitmap.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
