@@ -28,7 +28,9 @@ void Hook(void* data, VlMsg* msg, std::uint8_t* handled) {
   if (data != &State().hookCalls) return;
   State().hookCalls++;
   State().lastHookMessage = msg ? msg->message : 0;
-  if (handled) *handled = 1;
+  // Inside a real panel (end-to-end tests) the hook must let messages through,
+  // or the panel would never see its input.
+  if (handled && !std::getenv("VORLANE_RECORDER_LOG")) *handled = 1;
 }
 
 }  // namespace
@@ -123,7 +125,11 @@ extern "C" std::int32_t Command(std::uint32_t code, void* param) {
     case APCMD_REGISTER_HOST: {
       auto* reg = static_cast<HostRegistration*>(param);
       for (std::uint32_t m : s.script.messagesOnRegister) s.messages.push_back({m, reg->Callback(m, nullptr)});
-      if (s.script.windowCount > 0) {
+      if (!s.script.windows.empty()) {
+        s.windows = s.script.windows;
+        s.windowList = AppWindowList{std::uint32_t(s.windows.size()), s.windows.data()};
+        reg->Windows = &s.windowList;
+      } else if (s.script.windowCount > 0) {
         s.windows.clear();
         for (std::uint32_t i = 0; i < s.script.windowCount; ++i)
           s.windows.push_back(AppWindowItem{0, 100 + i, 400 + std::int32_t(i), 300, 0});
