@@ -359,6 +359,30 @@ TEST_F(ButtonTest, ClickSetsTheFormsModalResultZeroIncluded) {
   }
 }
 
+TEST_F(ButtonTest, PaintingReturnsEveryDrawingObject) {
+  button->SetCaption(u"Leak check");
+  button->TextEffect()->Sunken()->SetOffsetX(1);  // the offset path copies the target
+  TBitmap g, parent;
+  MakeSolid(&parent, 200, 100, kBackground, 255);
+  const auto paintAll = [&] {
+    for (int s = 0; s < 4; ++s) {
+      button->SetEnabled(s != bsDisabled);
+      if (s == bsHovered || s == bsSunken) button->ButtonWidget()->HandleMouseMove({}, 5, 5);
+      if (s == bsSunken) button->ButtonWidget()->HandleMouseDown(vcl::mbLeft, {vcl::ssLeft}, 5, 5);
+      button->PaintToBitmap(&g);
+      button->DrawOnParent(&parent, true, false);
+      button->ButtonWidget()->HandleMouseLeave();
+    }
+  };
+  paintAll();  // fonts and other lazily made objects come into being once
+  const win::DWORD kinds[] = {win::OBJ_BITMAP, win::OBJ_REGION, win::OBJ_MEMDC, win::OBJ_DC, win::OBJ_FONT,
+                              win::OBJ_BRUSH};
+  std::size_t before[6];
+  for (int i = 0; i < 6; ++i) before[i] = win::LiveGdiObjects(kinds[i]);
+  for (int round = 0; round < 3; ++round) paintAll();
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(win::LiveGdiObjects(kinds[i]), before[i]) << "object kind " << kinds[i];
+}
+
 TEST_F(ButtonTest, ControlFontReachesTheRaisedEffect) {
   button->Font()->SetName(u"DejaVu Serif");
   button->Font()->SetColor(0x123456);
