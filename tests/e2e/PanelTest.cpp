@@ -168,6 +168,42 @@ TEST_F(PanelTest, ADragThatStartsOnACaptionButtonDoesNotMoveThePanel) {
   EXPECT_TRUE(info.viewable);
 }
 
+TEST_F(PanelTest, TheMaskCoversThePanelAsALayeredToolWindow) {
+  ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
+  auto panel = Start(folder);
+  HWND h = WaitForPanel(u"SysMon");
+  ASSERT_NE(h, 0u) << panel->Errors();
+  PumpFor(500);
+  // The demo's "About" button, at the bottom right of its right-hand window,
+  // puts the mask over the panel while its box is up.
+  std::vector<unsigned long> before = WindowsOf(panel->pid());
+  XWinInfo right{};
+  for (unsigned long w : before) {
+    XWinInfo i = QueryWindow(w);
+    if (w != h && i.x > right.x) right = i;
+  }
+  ASSERT_TRUE(right.ok) << "the demo's windows";
+  Xdo({"mousemove", std::to_string(right.x + right.width - 76), std::to_string(right.y + right.height - 39), "sleep",
+       "0.1", "click", "1"});
+  unsigned long mask = 0;
+  ASSERT_TRUE(Eventually([&] {
+    for (unsigned long w : WindowsOf(panel->pid())) {
+      XWinInfo i = QueryWindow(w);
+      if (w != h && i.x == kPanelX && i.y == kPanelY && i.width == kPanelW && i.height == kPanelH) mask = w;
+    }
+    return mask != 0;
+  }, 10000)) << "a window over the panel's rectangle";
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", mask);
+  EXPECT_NE(RunProgram({"xprop", "-id", id, "_NET_WM_STATE"}).out.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
+  EXPECT_NE(RunProgram({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}).out.find("_NET_WM_WINDOW_TYPE_UTILITY"),
+            std::string::npos);
+  // Per-pixel alpha: the mask lives on the server's ARGB visual.
+  EXPECT_EQ(QueryWindow(mask).depth, 32);
+  PumpFor(300);
+  SaveShot("panel-mask");
+}
+
 TEST_F(PanelTest, MinimizeButtonAndRemoteRestoreNotifyThePlugin) {
   ProgramFolder folder("RecApp", ProgramFolder::App::Recorder);
   auto panel = Start(folder);
