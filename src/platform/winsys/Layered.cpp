@@ -34,7 +34,8 @@ using namespace detail;
 int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  if (w->region) DeleteObject(w->region);
+  // Handing the window its own region again must not delete it.
+  if (w->region && w->region != rgn) DeleteObject(w->region);
   w->region = rgn;
   if (IsChildStyle(w->style)) {
     if (redraw && Shown(*w)) InvalidateParentArea(*w, w->rect);

@@ -125,7 +125,15 @@ TEST_F(SnapshotTest, ARegionClipsAWindowAndItsInput) {
   HRGN copy = CreateRectRgn(0, 0, 0, 0);
   EXPECT_EQ(GetWindowRgn(front, copy), COMPLEXREGION);
   DeleteObject(copy);
+  // The window's own region handed back again stays in force.
+  HRGN same = CreateRectRgn(0, 0, 20, 60);
+  SetWindowRgn(front, same, TRUE);
+  SetWindowRgn(front, same, TRUE);
+  EXPECT_EQ(GetObjectType(same), DWORD(OBJ_REGION));
+  Shoot();
+  EXPECT_EQ(At(65, 65), kRed);
   SetWindowRgn(front, 0, TRUE);
+  EXPECT_EQ(GetObjectType(same), 0u) << "the window deletes the region it owned";
   Shoot();
   EXPECT_EQ(At(45, 25), kGreen);
   HRGN none = CreateRectRgn(0, 0, 0, 0);
