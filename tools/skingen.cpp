@@ -115,13 +115,16 @@ void Line(Image& img, double x0, double y0, double x1, double y1, double width, 
     }
 }
 
-constexpr int kPanelW = 1019, kPanelH = 559, kCorner = 14, kTitleBand = 26;
+constexpr int kPanelW = 1019, kPanelH = 559, kCorner = 14, kTitleBand = 36;
 
 // The skin: every pixel outside the rounded outline is exactly magenta, the key
 // colour of the window region, so the corners are cut out of the window.
 Image Skin() {
   Image img(kPanelW, kPanelH);
-  const Rgba top = Hex(0x1E2A3A), bottom = Hex(0x0C121B), band = Hex(0x27374C), edge = Hex(0x3E5677);
+  // A light title band carries the dark title and grey status lines; the body
+  // below it is dark, behind the application's windows.
+  const Rgba top = Hex(0x1E2A3A), bottom = Hex(0x0C121B), bandTop = Hex(0xF2F4F7), bandBottom = Hex(0xD3DAE4);
+  const Rgba edge = Hex(0x3E5677);
   for (int y = 0; y < kPanelH; ++y)
     for (int x = 0; x < kPanelW; ++x) {
       double d = RoundedRectDistance(x + 0.5, y + 0.5, 0, 0, kPanelW, kPanelH, kCorner);
@@ -129,16 +132,20 @@ Image Skin() {
         img.At(x, y) = Hex(0xFF00FF);
         continue;
       }
-      Rgba c = y < kTitleBand ? Mix(band, top, y / double(kTitleBand)) : Mix(top, bottom, double(y - kTitleBand) / (kPanelH - kTitleBand));
+      Rgba c = y < kTitleBand ? Mix(bandTop, bandBottom, y / double(kTitleBand))
+                              : Mix(top, bottom, double(y - kTitleBand) / (kPanelH - kTitleBand));
       // A faint light from the upper left keeps the large surface from looking flat.
       double glow = std::exp(-((x - 200.0) * (x - 200.0) + (y - 60.0) * (y - 60.0)) / (2 * 260.0 * 260.0));
-      c = Mix(c, Hex(0x2D4563), 0.35 * glow);
+      if (y >= kTitleBand) c = Mix(c, Hex(0x2D4563), 0.35 * glow);
       if (d > -1.6) c = Mix(c, edge, 0.8);  // the outline
       img.At(x, y) = c;
     }
-  for (int x = kCorner; x < kPanelW - kCorner; ++x) img.Blend(x, kTitleBand, Hex(0x4F6E96, 0.55));
+  for (int x = 0; x < kPanelW; ++x) {
+    if (img.At(x, kTitleBand).r == 1.0 && img.At(x, kTitleBand).b == 1.0) continue;  // magenta stays exact
+    img.Blend(x, kTitleBand, Hex(0x4F6E96, 0.9));
+  }
   // The frame around the area where the application's windows sit.
-  FillRoundedRect(img, 12, kTitleBand + 10, kPanelW - 12, kPanelH - 12, 8, Hex(0x000000, 0.22));
+  FillRoundedRect(img, 12, kTitleBand + 8, kPanelW - 12, kPanelH - 12, 8, Hex(0x000000, 0.22));
   return img;
 }
 

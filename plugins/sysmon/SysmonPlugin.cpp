@@ -110,7 +110,10 @@ void Refresh() {
   }
   m.memory->SetLines(memLines);
 
-  std::string summary = "CPU " + (usage ? Format("%.0f%%", *usage) : std::string("\u2013"));
+  // The panel starts the status line at its left edge for an application it
+  // keeps no place for, where the logo and the title are; the padding keeps
+  // the summary clear of both.
+  std::string summary = std::string(56, ' ') + "CPU " + (usage ? Format("%.0f%%", *usage) : std::string("\u2013"));
   summary += mem ? "  \u00b7  Memory " + Format("%.0f%%", usedShare * 100) : "";
   SendStatus(APSTATUS_SHOW_INFO, U(summary));
 }

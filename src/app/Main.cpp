@@ -65,6 +65,10 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
 }
 
 TMainForm::~TMainForm() {
+  // The application outlives the panel: its events must not reach a panel
+  // that is going away.
+  if (Application->OnMessage == Bind<&TMainForm::OnAppMessage>(this)) Application->OnMessage = {};
+  if (Application->OnIdle == Bind<&TMainForm::OnAppIdle>(this)) Application->OnIdle = {};
   if (Matrix::Instance()->Panel() == this) Matrix::Instance()->SetPanel(nullptr);
 }
 

@@ -36,9 +36,19 @@ std::string ModuleFile(HMODULE module) {
 
 }  // namespace
 
+namespace {
+std::u16string& ProgramPathForTesting() {
+  static std::u16string path;
+  return path;
+}
+}  // namespace
+
+void SetProgramPathForTesting(const std::u16string& path) { ProgramPathForTesting() = path; }
+
 DWORD GetModuleFileNameW(HMODULE module, char16_t* buffer, DWORD size) {
   if (!buffer || size == 0) return 0;
-  const std::u16string path = FromUtf8(ModuleFile(module));
+  const std::u16string path =
+      !module && !ProgramPathForTesting().empty() ? ProgramPathForTesting() : FromUtf8(ModuleFile(module));
   if (path.empty()) {
     buffer[0] = 0;
     return 0;

@@ -3,6 +3,8 @@
 // time (dlopen and dlsym underneath).
 #include "platform/base/Types.h"
 
+#include <string>
+
 namespace win {
 
 using FARPROC = void (*)();
@@ -13,6 +15,10 @@ using FARPROC = void (*)();
 // sees a cut path as a result equal to its buffer size. Otherwise the result
 // is the path's length. 0 when the path cannot be found.
 DWORD GetModuleFileNameW(HMODULE module, char16_t* buffer, DWORD size);
+
+// Tests that run a whole program from a folder of their own make the running
+// program's path report a file in it (empty: the real path again).
+void SetProgramPathForTesting(const std::u16string& path);
 
 // Loads a shared object with every symbol bound at once (the platform's
 // libraries resolve nothing lazily). Null when it cannot be loaded.

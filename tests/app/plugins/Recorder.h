@@ -25,6 +25,8 @@ struct RecorderScript {
   std::int32_t layoutMode = 0;
   std::uint32_t listCount = 0;
   std::uint32_t windowCount = 2;  // 0: leave the window list null
+  // When not empty, the window list answered instead (real windows a test made).
+  std::vector<AppWindowItem> windows;
   bool giveIdleProc = true;
   bool giveHook = true;
   std::uint32_t throwOn = 0;  // a command code that throws
