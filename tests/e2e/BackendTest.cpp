@@ -219,6 +219,35 @@ TEST_P(PixelTest, ThePresentedPixelsAndShapesShow) {
 INSTANTIATE_TEST_SUITE_P(Presenter, PixelTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "SharedMemory" : "Socket"; });
 
+TEST_F(BackendTest, ThePointerGoesThroughCutOutAreasAndClickThroughWindows) {
+  HWND lower = MakeWindow(u"Rec", u"lower", RECT{100, 100, 500, 400}, RGB(40, 40, 160));
+  HWND upper = MakeWindow(u"Rec", u"upper", RECT{150, 150, 350, 300}, RGB(160, 40, 40));
+  HRGN rgn = CreateRectRgn(0, 0, 200, 150);
+  HRGN corner = CreateRectRgn(0, 0, 50, 50);
+  CombineRgn(rgn, rgn, corner, RGN_DIFF);
+  DeleteObject(corner);
+  SetWindowRgn(upper, rgn, TRUE);
+  ShowWindow(lower, SW_SHOW);
+  ShowWindow(upper, SW_SHOW);
+  PumpFor(100);
+  // The window X finds under the pointer, as another client sees it.
+  auto windowAt = [&](int x, int y) {
+    RunResult r = RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "getmouselocation"});
+    std::size_t at = r.out.find("window:");
+    return at == std::string::npos ? 0ul : std::stoul(r.out.substr(at + 7));
+  };
+  EXPECT_EQ(windowAt(250, 250), Xid(upper)) << "inside the upper window";
+  EXPECT_EQ(windowAt(160, 160), Xid(lower)) << "in the corner cut from the upper window";
+  SetWindowLong(upper, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  SetLayeredWindowAttributes(upper, 0, 255, LWA_ALPHA);
+  PumpFor(100);
+  EXPECT_EQ(windowAt(250, 250), Xid(lower)) << "a click-through layered window";
+  SetWindowLong(upper, GWL_EXSTYLE, WS_EX_LAYERED);
+  SetLayeredWindowAttributes(upper, 0, 255, LWA_ALPHA);
+  PumpFor(100);
+  EXPECT_EQ(windowAt(250, 250), Xid(upper)) << "layered without WS_EX_TRANSPARENT takes the pointer";
+}
+
 TEST_F(BackendTest, PointerAndKeysBecomeMessages) {
   HWND h = MakeWindow(u"Rec", u"input", RECT{200, 200, 500, 400}, RGB(90, 90, 200));
   ShowWindow(h, SW_SHOW);

@@ -99,6 +99,7 @@ void TopLevel::Create(bool argb) {
   m_transientFor.reset();
   m_opacity.reset();
   m_shaped = false;
+  m_clickThrough = false;
   if (m_shape) DeleteObject(m_shape);
   m_shape = 0;
   m_maskPixels = 0;
@@ -151,6 +152,7 @@ bool TopLevel::Sync(const WantedState& want) {
   SyncProperties(want);
   SyncGeometry(want.view.rect);
   SyncShape(want.view, nullptr, false);
+  SyncClickThrough(want);
   SyncMapState(want);
   XFlush(m_conn.display());
   return recreated;
@@ -319,18 +321,39 @@ void TopLevel::ApplyShape(HRGN shape) {
   if (!shape) {
     if (!m_shaped) return;
     XShapeCombineMask(d, m_xid, ShapeBounding, 0, 0, None, ShapeSet);
-    if (m_conn.hasInputShape()) XShapeCombineMask(d, m_xid, ShapeInput, 0, 0, None, ShapeSet);
     m_shaped = false;
+    ApplyInputShape();
     return;
   }
   if (m_shaped && m_shape && EqualRgn(m_shape, shape)) return;
   std::vector<XRectangle> rects = ToXRects(shape);
   XShapeCombineRectangles(d, m_xid, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
-  if (m_conn.hasInputShape())
-    XShapeCombineRectangles(d, m_xid, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
   if (m_shape) DeleteObject(m_shape);
   m_shape = CopyRegion(shape);
   m_shaped = true;
+  ApplyInputShape();
+}
+
+void TopLevel::ApplyInputShape() {
+  if (!m_conn.hasInputShape()) return;
+  Display* d = m_conn.display();
+  if (m_clickThrough) {
+    XShapeCombineRectangles(d, m_xid, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+  } else if (m_shaped) {
+    std::vector<XRectangle> rects = ToXRects(m_shape);
+    XShapeCombineRectangles(d, m_xid, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
+  } else {
+    XShapeCombineMask(d, m_xid, ShapeInput, 0, 0, None, ShapeSet);
+  }
+}
+
+void TopLevel::SyncClickThrough(const WantedState& want) {
+  // A layered window with WS_EX_TRANSPARENT lets the pointer through to
+  // whatever is beneath, other programs' windows included.
+  bool through = (want.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  if (through == m_clickThrough) return;
+  m_clickThrough = through;
+  if (m_conn.hasShape()) ApplyInputShape();
 }
 
 void TopLevel::Present(const TopLevelView& v, std::vector<RECT> rects) {

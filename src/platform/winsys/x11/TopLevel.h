@@ -69,6 +69,9 @@ class TopLevel {
   void SyncShape(const TopLevelView& view, const std::vector<RECT>* drawn, bool allNew);
   void SetNetWmState(const WantedState& want);
   void ApplyShape(HRGN shape);
+  // The input shape: the bounding shape, or nothing for click-through windows.
+  void ApplyInputShape();
+  void SyncClickThrough(const WantedState& want);
 
   Connection& m_conn;
   HWND m_hwnd;
@@ -90,6 +93,7 @@ class TopLevel {
   // The shape as last applied (0: unshaped) and the pixel mask it came from.
   HRGN m_shape = 0;
   bool m_shaped = false;
+  bool m_clickThrough = false;
   HRGN m_mask = 0;
   HBITMAP m_maskPixels = 0;
   MaskRule m_maskRule = MaskRule::NotKey;

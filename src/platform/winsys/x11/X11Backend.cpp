@@ -185,6 +185,9 @@ void X11Backend::SyncWindow(HWND hwnd) {
     if (GetWindow(h, GW_OWNER) == hwnd) other->Sync(Wanted(h));
   }
   if (m_grab == hwnd) Grab(t->xid());
+  // A new X window starts on top of its siblings: put it back in its place.
+  m_stackTop = None;
+  Restacked(TopLevelZOrder());
 }
 
 void X11Backend::WindowCreated(HWND hwnd) {
