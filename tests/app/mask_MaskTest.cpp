@@ -1,16 +1,16 @@
 #include "app/Mask.h"
 
-#include "gui/graphics/PngReader.h"
-#include "gui/widgets/Common.h"
+#include "platform/base/Module.h"
 #include "platform/base/Strings.h"
+#include "platform/vcl/Exceptions.h"
 #include "platform/vcl/Forms.h"
 #include "platform/winsys/Headless.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -18,44 +18,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The mask picture this test writes when the image folder has none: one
-// straight colour, so that every pixel of the mask must show it premultiplied.
+// The mask picture of the test's program folder: one straight colour, so that
+// every pixel of the mask must show it premultiplied, whatever the stretching.
 constexpr std::uint32_t kPicturePixel = 0x80C86432;  // alpha 0x80, red 0xC8, green 0x64, blue 0x32
 
-fs::path MaskPicturePath() {
-  return fs::path(win::ToUtf8(gs::ImageFolder())) / "Monitor" / "popup_black_bg.png";
-}
-
-// Writes the picture under a temporary name first, so that test processes
-// running side by side never see half a file.
-void EnsureMaskPicture() {
-  const fs::path path = MaskPicturePath();
-  if (fs::exists(path)) return;
+void WritePicture(const fs::path& path) {
   fs::create_directories(path.parent_path());
   const win::HBITMAP bmp = win::CreateDIBitmap32(16, 8, 32);
   for (int y = 0; y < 8; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(win::BitmapRow(bmp, y));
     for (int x = 0; x < 16; ++x) row[x] = kPicturePixel;
   }
-  const fs::path temp = path.string() + ".tmp" + std::to_string(::getpid());
-  ASSERT_TRUE(win::headless::WriteBitmapPng(bmp, temp.string()));
+  ASSERT_TRUE(win::headless::WriteBitmapPng(bmp, path.string()));
   win::DeleteObject(bmp);
-  fs::rename(temp, path);
 }
 
-// The single colour of the picture in the image folder, if it has one.
-std::optional<std::uint32_t> UniformPictureColour() {
-  vcl::TBitmap picture;
-  gs::LoadPngFile(win::FromUtf8(MaskPicturePath().string()), &picture);
-  if (picture.Empty()) return std::nullopt;
-  const std::uint32_t first = *static_cast<std::uint32_t*>(picture.ScanLine(0));
-  for (int y = 0; y < picture.Height(); ++y) {
-    const auto* row = static_cast<std::uint32_t*>(picture.ScanLine(y));
-    for (int x = 0; x < picture.Width(); ++x) {
-      if (row[x] != first) return std::nullopt;
-    }
+// A program folder of the test's own, with Pixolo.dll and the mask picture;
+// the running program reports a file in it while a test runs. It is removed
+// when the test program ends.
+class TestProgramFolder {
+ public:
+  TestProgramFolder() : m_dir(fs::path(testing::TempDir()) / ("mask_" + std::to_string(::getpid()))) {
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    fs::create_symlink(fs::path(VORLANE_STAGE) / "Pixolo.dll", m_dir / "Pixolo.dll");
+    WritePicture(m_dir / "image" / "Monitor" / "popup_black_bg.png");
   }
-  return first;
+  ~TestProgramFolder() {
+    std::error_code ignored;
+    fs::remove_all(m_dir, ignored);
+  }
+  const fs::path& Dir() const { return m_dir; }
+
+ private:
+  fs::path m_dir;
+};
+
+fs::path ProgramFolderWithPicture() {
+  static const TestProgramFolder folder;
+  return folder.Dir();
 }
 
 std::uint32_t Premultiplied(std::uint32_t straight) {
@@ -68,7 +69,7 @@ class MaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     win::headless::Reset();
-    EnsureMaskPicture();
+    win::SetProgramPathForTesting(win::FromUtf8((ProgramFolderWithPicture() / "vorlane").string()));
     panel = new vcl::TForm(nullptr);
     panel->SetBorderStyle(vcl::bsNone);
     panel->SetBounds(200, 150, 300, 200);
@@ -80,6 +81,7 @@ class MaskTest : public ::testing::Test {
   void TearDown() override {
     GetMaskControl()->HideMask();
     if (panel) panel->Free();
+    win::SetProgramPathForTesting(u"");
     win::headless::Reset();
   }
 
@@ -136,12 +138,10 @@ TEST_F(MaskTest, CoversThePanelExactly) {
 }
 
 TEST_F(MaskTest, ShowsThePictureStretchedAndPremultipliedOnce) {
-  const std::optional<std::uint32_t> colour = UniformPictureColour();
-  if (!colour) GTEST_SKIP() << "the image folder holds a picture of its own";
   GetMaskControl()->ShowMask(panel);
   ASSERT_NE(GetMaskControl()->MaskForm(), nullptr);
   const win::TopLevelView view = win::DescribeTopLevel(GetMaskControl()->MaskForm()->Handle());
-  const std::uint32_t expected = Premultiplied(*colour);
+  const std::uint32_t expected = Premultiplied(kPicturePixel);
   int wrong = 0;
   for (int y = 0; y < 200; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(win::BitmapRow(view.pixels, y));
@@ -214,6 +214,20 @@ TEST_F(MaskTest, DestroyingThePanelWhileTheMaskIsShownDestroysTheMaskOnce) {
   EXPECT_EQ(GetMaskControl()->MaskForm(), nullptr);
   EXPECT_FALSE(win::IsWindow(h));
   GetMaskControl()->HideMask();  // nothing left: no second destruction
+}
+
+TEST_F(MaskTest, AMissingPictureLeavesNoMaskAndReachesTheCaller) {
+  GetMaskControl()->ShowMask(panel);
+  const win::HWND before = GetMaskControl()->MaskForm()->Handle();
+  const fs::path elsewhere = fs::path(testing::TempDir()) / ("mask_none_" + std::to_string(::getpid()));
+  fs::create_directories(elsewhere);
+  win::SetProgramPathForTesting(win::FromUtf8((elsewhere / "vorlane").string()));
+  EXPECT_THROW(GetMaskControl()->ShowMask(panel), vcl::EFOpenError);
+  EXPECT_EQ(GetMaskControl()->MaskForm(), nullptr);
+  EXPECT_FALSE(win::IsWindow(before));  // the old mask went before the new one failed
+  EXPECT_TRUE(OwnedWindows().empty());
+  EXPECT_EQ(panel->ComponentCount(), 0);
+  fs::remove_all(elsewhere);
 }
 
 TEST_F(MaskTest, APanelWithoutRegionGivesAPlainRectangle) {
