@@ -377,7 +377,13 @@ HWND SetParent(HWND hwnd, HWND parent) {
   } else {
     RemoveFromZOrder(hwnd);
     CurrentBackend().WindowDestroyed(hwnd);
-    ReleaseWindowPixels(*w);
+    // The surface goes (the window now draws into its new top-level's); the
+    // region and the pending update stay with the window.
+    for (HGDIOBJ* o : {&w->surface, &w->damage, &w->layer}) {
+      if (*o) DeleteObject(*o);
+      *o = 0;
+    }
+    if (S().active == hwnd) ActivateNextAfter(hwnd);
   }
   if (parent) {
     w->style = (w->style & ~WS_POPUP) | WS_CHILD;

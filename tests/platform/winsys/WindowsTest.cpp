@@ -189,6 +189,42 @@ TEST_F(WinsysTest, FindWindowMatchesClassAndCaptionOfTopLevelWindowsOnly) {
   EXPECT_EQ(FindWindowW(u"TMainForm", nullptr), 0u);
 }
 
+TEST_F(WinsysTest, ReparentingMovesAWindowBetweenTreesAndLevels) {
+  HWND a = Top({0, 0, 100, 100});
+  HWND b = Top({200, 0, 300, 100});
+  HWND c = Child(a, {10, 10, 20, 20});
+  EXPECT_EQ(SetParent(c, b), a);
+  EXPECT_TRUE(IsChild(b, c));
+  EXPECT_EQ(GetWindow(a, GW_CHILD), 0u);
+  RECT r;
+  GetWindowRect(c, &r);
+  EXPECT_EQ(r, (RECT{210, 10, 220, 20}));
+  EXPECT_EQ(WindowFromPoint({215, 15}), c);
+  EXPECT_EQ(SetParent(c, c), 0u) << "a window cannot be its own parent";
+  EXPECT_EQ(SetParent(b, c), 0u) << "nor the child of its own descendant";
+  // A top-level window becomes a child, keeping its region.
+  HWND d = Top({30, 30, 60, 60}, WS_POPUP | WS_VISIBLE);
+  SetWindowRgn(d, CreateRectRgn(0, 0, 5, 5), FALSE);
+  EXPECT_EQ(SetParent(d, a), 0u);
+  EXPECT_EQ(GetParent(d), a);
+  EXPECT_EQ(TopLevelZOrder(), (std::vector<HWND>{b, a}));
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(d, copy), SIMPLEREGION);
+  DeleteObject(copy);
+  EXPECT_EQ(WindowFromPoint({32, 32}), d);
+  EXPECT_EQ(WindowFromPoint({40, 40}), a);
+  // And back to the top level.
+  SetParent(d, 0);
+  EXPECT_EQ(GetAncestor(d, GA_ROOT), d);
+  EXPECT_EQ(TopLevelZOrder().front(), d);
+  std::vector<HWND> seen;
+  EnumWindows([](HWND h, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+    return TRUE;
+  }, LPARAM(&seen));
+  EXPECT_EQ(seen, (std::vector<HWND>{d, b, a}));
+}
+
 TEST_F(WinsysTest, StaleHandlesFindNothing) {
   HWND h = Top({0, 0, 10, 10});
   DestroyWindow(h);
