@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -219,6 +220,46 @@ TEST(CreateRegionFromBitmap, MoreRunsThanOneBatchGiveTheUnionOfAllRuns) {
   ASSERT_NE(rgn, 0u);
   EXPECT_TRUE(win::EqualRgn(rgn, oneBatch));
   EXPECT_EQ(RegionRects(rgn), runs);  // single pixels do not merge into bands
+  win::DeleteObject(oneBatch);
+  win::DeleteObject(rgn);
+}
+
+TEST(CreateRegionFromBitmap, APanelSizedSkinWithHolesGivesExactlyTheUnionOfItsRuns) {
+  // Rounded corners, a key border and a few hundred small holes: thousands of
+  // runs over several batches.
+  const int width = 1019, height = 559, radius = 24;
+  Bitmap bmp(width, height);
+  std::mt19937 rng(7);
+  std::vector<std::vector<std::uint32_t>> rows(height, std::vector<std::uint32_t>(width, N));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int cx = std::clamp(x, radius + 3, width - 4 - radius), cy = std::clamp(y, radius + 3, height - 4 - radius);
+      const bool outside = x < 3 || y < 3 || x >= width - 3 || y >= height - 3 ||
+                           (x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius;
+      if (outside) rows[std::size_t(y)][std::size_t(x)] = K;
+    }
+  }
+  for (int i = 0; i < 300; ++i) {
+    const int hx = 40 + int(rng() % (width - 80)), hy = 40 + int(rng() % (height - 80));
+    for (int y = hy; y < hy + 11; ++y)
+      for (int x = hx; x < hx + 6; ++x) rows[std::size_t(y)][std::size_t(x)] = K;
+  }
+  std::vector<RECT> runs;
+  const gs::KeyColorRange range(kMagenta, 0);
+  for (int y = 0; y < height; ++y) {
+    bmp.SetRow32(y, rows[std::size_t(y)]);
+    gs::AppendRowRunsLiteral(rows[std::size_t(y)].data(), width, y, range, runs);
+  }
+  ASSERT_GT(runs.size(), 3000u);
+
+  const win::HRGN rgn = gs::CreateRegionFromBitmap(bmp.Handle(), kMagenta, 0);
+  const win::HRGN oneBatch = win::CreateRegionFromRects(runs.data(), runs.size());
+  ASSERT_NE(rgn, 0u);
+  EXPECT_TRUE(win::EqualRgn(rgn, oneBatch));
+  for (int i = 0; i < 2000; ++i) {
+    const int x = int(rng() % width), y = int(rng() % height);
+    ASSERT_EQ(win::PtInRegion(rgn, x, y) != 0, rows[std::size_t(y)][std::size_t(x)] != K) << x << "," << y;
+  }
   win::DeleteObject(oneBatch);
   win::DeleteObject(rgn);
 }
