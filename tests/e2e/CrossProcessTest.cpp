@@ -97,6 +97,10 @@ TEST_F(CrossProcessTest, RemoteControlToolClosesAndRestoresThePanel) {
   // Nothing runs any more.
   RunResult none = RunProgram({VORLANECTL, "close", "SysMon"});
   EXPECT_EQ(none.status, 1);
+  // Without a display nothing can be reached, and the tool says why.
+  Background noDisplay({VORLANECTL, "close", "SysMon"}, {{"DISPLAY", ""}, {"VORLANE_PLATFORM", ""}});
+  EXPECT_EQ(noDisplay.Wait(10000), std::optional<int>(1));
+  EXPECT_NE(noDisplay.Errors().find("no X display"), std::string::npos) << noDisplay.Errors();
 }
 
 TEST_F(CrossProcessTest, MessageBoxWaitsForOk) {
