@@ -209,13 +209,18 @@ BENCHMARK_CAPTURE(GrayPlane, random, kRandom)->Unit(benchmark::kMicrosecond);
 
 // After the table: every operation as a multiple of memcpy, and the platform
 // blend as a multiple of the direct pixman composite on the same data, in
-// processor time, which a busy machine disturbs less than wall time.
+// processor time, which a busy machine disturbs less than wall time. Run with
+// --benchmark_repetitions=5 for medians.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    // With repetitions the medians stand for each benchmark.
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();

@@ -145,10 +145,8 @@ __attribute__((target("avx2"))) void BlendAvx2(std::uint8_t* d, const std::uint8
     // One bit per 16-bit lane: bit 2j of a byte mask is lane j.
     const unsigned maskLo = unsigned(_mm256_movemask_epi8(_mm256_and_si256(uncertainLo, colourLanes))) & 0x55555555u;
     const unsigned maskHi = unsigned(_mm256_movemask_epi8(_mm256_and_si256(uncertainHi, colourLanes))) & 0x55555555u;
-    if (!(maskLo | maskHi)) {
-      store24(d, _mm256_shuffle_epi8(_mm256_packus_epi16(lo, hi), gather));
-      continue;
-    }
+    // Keeping the originals every time costs less than a branch that random
+    // data mispredicts.
     std::uint8_t original[24];
     std::memcpy(original, d, sizeof original);
     store24(d, _mm256_shuffle_epi8(_mm256_packus_epi16(lo, hi), gather));
