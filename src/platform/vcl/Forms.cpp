@@ -66,7 +66,11 @@ void TCustomForm::AfterConstruction() {
 void TCustomForm::CreateParams(TCreateParams& p) {
   TWinControl::CreateParams(p);
   p.Style &= ~(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
-  p.Style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS | BorderStyleBits(m_borderStyle);
+  DWORD border = BorderStyleBits(m_borderStyle);
+  if (!m_borderIcons.Contains(biSystemMenu)) border &= ~(WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+  if (!m_borderIcons.Contains(biMinimize)) border &= ~WS_MINIMIZEBOX;
+  if (!m_borderIcons.Contains(biMaximize)) border &= ~WS_MAXIMIZEBOX;
+  p.Style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS | border;
   if (m_borderStyle == bsToolWindow || m_borderStyle == bsSizeToolWin) p.ExStyle |= WS_EX_TOOLWINDOW;
   if (m_formStyle == fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
   if (m_transparentColor) p.ExStyle |= WS_EX_LAYERED;
@@ -107,6 +111,12 @@ void TCustomForm::ApplyStyles() {
 void TCustomForm::SetBorderStyle(TFormBorderStyle style) {
   if (style == m_borderStyle) return;
   m_borderStyle = style;
+  ApplyStyles();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons icons) {
+  if (icons == m_borderIcons) return;
+  m_borderIcons = icons;
   ApplyStyles();
 }
 

@@ -23,6 +23,8 @@ enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poS
                  poMainFormCenter, poOwnerFormCenter };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize };
+using TBorderIcons = EnumSet<TBorderIcon>;
 
 using TModalResult = int;
 enum : TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
@@ -43,6 +45,9 @@ class TCustomForm : public TWinControl {
 
   TFormBorderStyle BorderStyle() const { return m_borderStyle; }
   void SetBorderStyle(TFormBorderStyle style);
+  // The caption's boxes (forms with a caption only).
+  TBorderIcons BorderIcons() const { return m_borderIcons; }
+  void SetBorderIcons(TBorderIcons icons);
   TPosition Position() const { return m_position; }
   void SetPosition(TPosition position) { m_position = position; }
   TFormStyle FormStyle() const { return m_formStyle; }
@@ -97,6 +102,7 @@ class TCustomForm : public TWinControl {
   void CloseModal();
 
   TFormBorderStyle m_borderStyle = bsSizeable;
+  TBorderIcons m_borderIcons{biSystemMenu, biMinimize, biMaximize};
   TPosition m_position = poDesigned;
   TFormStyle m_formStyle = fsNormal;
   bool m_scaled = true;

@@ -72,6 +72,13 @@ TEST_F(FormsTest, CreateParamsReachTheWindow) {
   EXPECT_TRUE(DWORD(GetWindowLong(plain->Handle(), GWL_STYLE)) & WS_CAPTION);
   plain->SetBorderStyle(bsToolWindow);
   EXPECT_TRUE(DWORD(GetWindowLong(plain->Handle(), GWL_EXSTYLE)) & WS_EX_TOOLWINDOW);
+  plain->SetBorderStyle(bsSizeable);
+  EXPECT_TRUE(DWORD(GetWindowLong(plain->Handle(), GWL_STYLE)) & WS_MAXIMIZEBOX);
+  plain->SetBorderIcons({biSystemMenu, biMinimize});
+  DWORD caption = DWORD(GetWindowLong(plain->Handle(), GWL_STYLE));
+  EXPECT_TRUE((caption & WS_MINIMIZEBOX) && (caption & WS_SYSMENU) && !(caption & WS_MAXIMIZEBOX));
+  plain->SetBorderIcons({});
+  EXPECT_FALSE(DWORD(GetWindowLong(plain->Handle(), GWL_STYLE)) & (WS_SYSMENU | WS_MINIMIZEBOX));
 }
 
 TEST_F(FormsTest, ChildControlWindowsAreChildrenOfTheFormWindow) {
