@@ -105,6 +105,35 @@ TEST(ImageBlend, RowKernelIsBitIdenticalToTheRuleForEveryInput) {
   }
 }
 
+TEST(ImageBlend, EveryOpacityAndAlphaMatchesTheRuleOnEqualAndRandomColours) {
+  // Equal source and destination colours make the exact value an integer,
+  // where the rule's double arithmetic may fall one short.
+  std::mt19937 rng(9);
+  const int n = 128;
+  std::vector<std::uint8_t> src(4 * n), dst(3 * n), out(3 * n);
+  for (int opacity = 0; opacity < 256; ++opacity) {
+    const pixel::BlendFactors factors{std::uint8_t(opacity)};
+    for (int alpha = 0; alpha < 256; ++alpha) {
+      for (int i = 0; i < n; ++i) {
+        for (int ch = 0; ch < 3; ++ch) {
+          std::uint8_t d = std::uint8_t(rng());
+          dst[std::size_t(3 * i + ch)] = d;
+          src[std::size_t(4 * i + ch)] = i < n / 2 ? d : std::uint8_t(rng());
+        }
+        src[std::size_t(4 * i + 3)] = std::uint8_t(alpha);
+      }
+      out = dst;
+      pixel::BlendRow(out.data(), src.data(), n, factors);
+      for (int i = 0; i < n; ++i)
+        for (int ch = 0; ch < 3; ++ch) {
+          std::size_t si = std::size_t(4 * i + ch), di = std::size_t(3 * i + ch);
+          if (out[di] != LiteralBlend(src[si], dst[di], alpha, opacity))
+            FAIL() << "opacity " << opacity << " alpha " << alpha << " s " << int(src[si]) << " d " << int(dst[di]);
+        }
+    }
+  }
+}
+
 TEST(ImageBlend, RandomRowsOfEveryLengthMatchTheRule) {
   std::mt19937 rng(5);
   for (int n = 0; n < 300; ++n) {
