@@ -60,6 +60,18 @@ TEST_F(BackendTest, WindowsCarryTheirClassCaptionAndHints) {
     EXPECT_EQ(line.find(c.expected) != std::string::npos, c.present)
         << (c.hwnd == main ? "main " : "tool ") << c.property << ": " << line;
   }
+  // Styles changed after creation: a tool window made by SetWindowLong, a
+  // topmost window made by SetWindowPos.
+  HWND later = MakeWindow(u"Rec", u"later", RECT{600, 100, 700, 200}, RGB(1, 1, 1));
+  ShowWindow(later, SW_SHOW);
+  SetWindowLong(later, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
+  SetWindowPos(later, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpFor(100);
+  std::string state = Prop(later, "_NET_WM_STATE");
+  EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_NE(Prop(later, "_NET_WM_WINDOW_TYPE").find("UTILITY"), std::string::npos);
+
   // A caption change reaches both names.
   SetWindowTextW(main, u"Renamed");
   EXPECT_NE(Prop(main, "_NET_WM_NAME").find("\"Renamed\""), std::string::npos);

@@ -149,6 +149,7 @@ bool TopLevel::Sync(const WantedState& want) {
     Create(argb);
     recreated = true;
   }
+  m_syncedExStyle = want.exStyle;
   SyncProperties(want);
   SyncGeometry(want.view.rect);
   SyncShape(want.view, nullptr, false);

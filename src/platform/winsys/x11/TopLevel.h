@@ -44,6 +44,8 @@ class TopLevel {
   ::Window xid() const { return m_xid; }
   MapState mapState() const { return m_mapState; }
   RECT placed() const { return m_placed; }
+  // The extended style the window was last brought in line with.
+  DWORD syncedExStyle() const { return m_syncedExStyle; }
 
   // Brings the X window in line with `want`. Returns true when the X window had
   // to be recreated (its id changed).
@@ -87,6 +89,7 @@ class TopLevel {
   // Properties as last written (nullopt: never).
   std::optional<std::u16string> m_className, m_caption;
   std::optional<DWORD> m_exStyle;
+  DWORD m_syncedExStyle = 0;
   std::optional<::Window> m_transientFor;
   std::optional<unsigned long> m_opacity;
 

@@ -209,7 +209,15 @@ void X11Backend::WindowDestroyed(HWND hwnd) {
 
 void X11Backend::WindowChanged(HWND hwnd) { SyncWindow(hwnd); }
 
+void X11Backend::SyncIfStyleChanged(HWND hwnd) {
+  // Extended styles can change without the window system telling the backend
+  // (a tool window made by SetWindowLong, topmost by SetWindowPos).
+  TopLevel* t = Find(hwnd);
+  if (t && t->syncedExStyle() != DWORD(GetWindowLong(hwnd, GWL_EXSTYLE))) SyncWindow(hwnd);
+}
+
 void X11Backend::Restacked(const std::vector<HWND>& topFirst) {
+  for (HWND h : topFirst) SyncIfStyleChanged(h);
   std::vector<::Window> order;
   for (HWND h : topFirst) {
     TopLevel* t = Find(h);
@@ -226,6 +234,7 @@ void X11Backend::Restacked(const std::vector<HWND>& topFirst) {
 }
 
 void X11Backend::Present(HWND hwnd, HRGN damage) {
+  SyncIfStyleChanged(hwnd);
   TopLevel* t = Find(hwnd);
   if (!t) return;
   TopLevelView v = DescribeTopLevel(hwnd);

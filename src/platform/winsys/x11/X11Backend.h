@@ -59,6 +59,7 @@ class X11Backend final : public Backend {
   HWND HwndOf(::Window xid) const;
   WantedState Wanted(HWND hwnd) const;
   void SyncWindow(HWND hwnd);
+  void SyncIfStyleChanged(HWND hwnd);
   void ReadScreen();
   // What the window manager supports, read again when _NET_SUPPORTED changes.
   void ReadWindowManager();
