@@ -86,6 +86,9 @@ TWinControl::~TWinControl() {
     c->Free();
   }
   DestroyHandle();
+  // Leave the parent while this is still a windowed control, so the parent
+  // also drops it from its tab order.
+  if (Parent()) Parent()->RemoveControl(this);
   for (auto it = WindowMap().begin(); it != WindowMap().end();) {
     if (it->second == this)
       it = WindowMap().erase(it);

@@ -95,6 +95,16 @@ TEST_F(KeyboardTest, TabMovesFocusAlongTheTabOrder) {
                                                   "enter:A"}));
 }
 
+TEST_F(KeyboardTest, DestroyedControlLeavesTheTabOrder) {
+  controls[1]->Free();
+  controls.erase(controls.begin() + 1);
+  EXPECT_EQ(controls[1]->TabOrder(), 1);
+  controls[0]->SetFocus();
+  Type(VK_TAB);
+  EXPECT_TRUE(controls[1]->Focused());
+  EXPECT_EQ(form->FindNextControl(controls[1], true, true), controls[0]);
+}
+
 TEST_F(KeyboardTest, HandlerCanSwallowAKey) {
   controls[0]->SetFocus();
   log.swallow = VK_TAB;
