@@ -271,7 +271,10 @@ TModalResult TCustomForm::ShowModal() {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
+  // Whoever owns the control, the form hears when it is destroyed.
+  if (m_activeControl && m_activeControl != control) m_activeControl->RemoveFreeNotification(this);
   m_activeControl = control;
+  if (control) control->FreeNotification(this);
   if (control && HandleAllocated() && GetActiveWindow() == Handle() && control->CanFocus()) control->SetFocus();
 }
 

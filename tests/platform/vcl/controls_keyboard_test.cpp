@@ -105,6 +105,16 @@ TEST_F(KeyboardTest, DestroyedControlLeavesTheTabOrder) {
   EXPECT_EQ(form->FindNextControl(controls[1], true, true), controls[0]);
 }
 
+TEST_F(KeyboardTest, ActiveControlTakesTheFocusAndIsForgottenWhenDestroyed) {
+  TComponent other(nullptr);
+  auto* c = new TCustomControl(&other);  // owned elsewhere, placed on the form
+  c->SetParent(form);
+  form->SetActiveControl(c);
+  EXPECT_TRUE(c->Focused());
+  c->Free();
+  EXPECT_EQ(form->ActiveControl(), nullptr);
+}
+
 TEST_F(KeyboardTest, HandlerCanSwallowAKey) {
   controls[0]->SetFocus();
   log.swallow = VK_TAB;
