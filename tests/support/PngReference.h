@@ -5,6 +5,7 @@
 // 16-bit samples as linear and gamma-encode them.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
