@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "gui/graphics/image.h"
 
@@ -54,8 +55,11 @@ void DrawPlain(TCanvas* canvas, const Char* text, const TRect& rect, win::UINT f
   DrawTextOf(dc, text, &r, format);
 }
 
+// The straightforward rule, pixel by pixel: the bitmap's rectangle filled
+// with the font colour, the text drawn white on black into a mask of the
+// rectangle's size, then every pixel scaled by the mask's blue byte.
 template <class Char>
-void RenderImage(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT format) {
+void RenderImageReference(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT format) {
   std::unique_ptr<TBitmap> mask = NewTextBitmap(bitmap->Canvas(), rect);
   TCanvas* canvas = bitmap->Canvas();
   canvas->Brush()->SetColor(canvas->Font()->Color());
@@ -86,6 +90,100 @@ void RenderImage(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT
   }
 }
 
+// Whether any of the `count` 4-byte pixels from `p` has a blue byte other than
+// zero, eight bytes at a time.
+bool AnyBlue(const std::uint8_t* p, int count) {
+  constexpr std::uint64_t kBlue = 0x000000FF000000FFull;
+  int x = 0;
+  for (; x + 2 <= count; x += 2) {
+    std::uint64_t word;
+    std::memcpy(&word, p + 4 * x, 8);
+    if (word & kBlue) return true;
+  }
+  return x < count && p[4 * x] != 0;
+}
+
+// The first pixel at or after `x` (and before `end`) whose blue byte is not
+// zero; `end` when there is none. Skips zero pixels two at a time.
+int NextBlue(const std::uint8_t* p, int x, int end) {
+  constexpr std::uint64_t kBlue = 0x000000FF000000FFull;
+  for (; x + 2 <= end; x += 2) {
+    std::uint64_t word;
+    std::memcpy(&word, p + 4 * x, 8);
+    if (word & kBlue) return p[4 * x] != 0 ? x : x + 1;
+  }
+  return x < end && p[4 * x] != 0 ? x : end;
+}
+
+// The same as the reference rule for any bitmap and rectangle: the fill and
+// the mask are made alike, and the pass over the pixels writes transparent
+// black over runs without coverage in one go and scales only the covered
+// pixels, by the same formula.
+template <class Char>
+void RenderImage(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT format) {
+  std::unique_ptr<TBitmap> mask = NewTextBitmap(bitmap->Canvas(), rect);
+  TCanvas* canvas = bitmap->Canvas();
+  canvas->Brush()->SetColor(canvas->Font()->Color());
+  canvas->FillRect(rect);
+
+  TCanvas* maskCanvas = mask->Canvas();
+  maskCanvas->Font()->SetColor(vcl::clWhite);
+  maskCanvas->Brush()->SetColor(vcl::clBlack);
+  maskCanvas->FillRect(rect);
+  DrawPlain(maskCanvas, text, rect, format);
+
+  const int rows = std::min(rect.Bottom, bitmap->Height());
+  const int columns = std::min(rect.Right, bitmap->Width());
+  const int first = std::max(rect.Left, 0);
+  for (int y = std::max(rect.Top, 0); y < rows; ++y) {
+    const auto* m = static_cast<const std::uint8_t*>(mask->ScanLine(y));
+    auto* p = static_cast<std::uint8_t*>(bitmap->ScanLine(y));
+    int x = first;
+    while (x < columns) {
+      const int ink = NextBlue(m, x, columns);
+      if (ink > x) std::memset(p + 4 * x, 0, std::size_t(ink - x) * 4);
+      for (x = ink; x < columns && m[4 * x] != 0; ++x) {
+        const unsigned coverage = m[4 * x];
+        std::uint8_t* px = p + 4 * x;
+        px[3] = std::uint8_t(coverage);
+        for (int k = 0; k < 3; ++k) px[k] = std::uint8_t(px[k] * coverage / 255);
+      }
+    }
+  }
+}
+
+// The text image of PaintPlain, drawn straight into the new bitmap that will
+// hold it. NewTextBitmap's pixels are all zero, so the bitmap is already the
+// black of the mask, and the text drawn in white leaves the alpha byte zero:
+// a pixel the text does not reach is transparent black as it stands and is not
+// touched. A covered pixel gets its value from a table of the 256 coverages:
+// the fill colour (the font colour as a solid brush stores it) scaled by the
+// coverage, alpha the coverage. The result equals the reference rule on such
+// a bitmap; the mask, the fill and the pass over empty pixels are saved.
+template <class Char>
+void RenderFreshImage(TBitmap* image, const Char* text, win::UINT format) {
+  const int w = image->Width(), h = image->Height();
+  if (w <= 0 || h <= 0) return;
+  TCanvas* canvas = image->Canvas();
+  const TColor fill = canvas->Font()->Color() & 0x00FFFFFF;
+  const unsigned r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
+  std::uint32_t table[256];
+  for (unsigned c = 0; c < 256; ++c) {
+    table[c] = (b * c / 255) | (g * c / 255) << 8 | (r * c / 255) << 16 | c << 24;
+  }
+  // The bitmap is private to the painter: its font stays white.
+  canvas->Font()->SetColor(vcl::clWhite);
+  DrawPlain(canvas, text, TRect(0, 0, w, h), format);
+
+  for (int y = 0; y < h; ++y) {
+    auto* p = static_cast<std::uint8_t*>(image->ScanLine(y));
+    if (!AnyBlue(p, w)) continue;
+    for (int x = NextBlue(p, 0, w); x < w; x = NextBlue(p, x + 1, w)) {
+      std::memcpy(p + 4 * x, &table[p[4 * x]], 4);
+    }
+  }
+}
+
 template <class Char>
 int Measure(TCanvas* canvas, const Char* text, TRect& rect, win::UINT format) {
   win::RECT r = rect;
@@ -103,7 +201,7 @@ void PaintPlain(Target* target, const Char* text, const TRect& rect, win::UINT f
     return;
   }
   std::unique_ptr<TBitmap> image = NewTextBitmap(canvas, rect);
-  RenderImage(image.get(), text, Sized(rect), format);
+  RenderFreshImage(image.get(), text, format);
   if (layer) ReplaceArea(target, rect, image.get());
   else CompositeAlpha(target, rect, image.get());
 }
@@ -138,8 +236,7 @@ void DrawPlainText(TCanvas* canvas, const char16_t* text, const TRect& rect, win
 std::unique_ptr<TBitmap> NewTextBitmap(TCanvas* canvas, const TRect& rect) {
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetPixelFormat(vcl::pf32bit);
-  bitmap->SetWidth(rect.Width());
-  bitmap->SetHeight(rect.Height());
+  bitmap->SetSize(rect.Width(), rect.Height());
   bitmap->Canvas()->Font()->Assign(canvas->Font());
   return bitmap;
 }
@@ -149,6 +246,12 @@ void RenderTextImage(TBitmap* bitmap, const char* text, const TRect& rect, win::
 }
 void RenderTextImage(TBitmap* bitmap, const char16_t* text, const TRect& rect, win::UINT format) {
   RenderImage(bitmap, text, rect, format);
+}
+void RenderTextImageReference(TBitmap* bitmap, const char* text, const TRect& rect, win::UINT format) {
+  RenderImageReference(bitmap, text, rect, format);
+}
+void RenderTextImageReference(TBitmap* bitmap, const char16_t* text, const TRect& rect, win::UINT format) {
+  RenderImageReference(bitmap, text, rect, format);
 }
 
 std::unique_ptr<TBitmap> NewGlowMask(TCanvas* canvas, const TRect& rect) {

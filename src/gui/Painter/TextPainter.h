@@ -122,5 +122,12 @@ std::unique_ptr<vcl::TBitmap> NewTextBitmap(vcl::TCanvas* canvas, const vcl::TRe
 // coverage; transparent black elsewhere.
 void RenderTextImage(vcl::TBitmap* bitmap, const char* text, const vcl::TRect& rect, win::UINT format);
 void RenderTextImage(vcl::TBitmap* bitmap, const char16_t* text, const vcl::TRect& rect, win::UINT format);
+// The rule RenderTextImage follows, done the straightforward way: the
+// rectangle filled with the font colour, the text drawn white on black into a
+// mask, every pixel scaled by the mask's blue byte one at a time. Slow; kept
+// so that tests can hold the fast passes of this module to it byte for byte.
+void RenderTextImageReference(vcl::TBitmap* bitmap, const char* text, const vcl::TRect& rect, win::UINT format);
+void RenderTextImageReference(vcl::TBitmap* bitmap, const char16_t* text, const vcl::TRect& rect,
+                              win::UINT format);
 // NewTextBitmap filled black, its font colour white.
 std::unique_ptr<vcl::TBitmap> NewGlowMask(vcl::TCanvas* canvas, const vcl::TRect& rect);

@@ -1,0 +1,262 @@
+// The fast passes that turn text into a premultiplied image must give the
+// same bytes as the straightforward per-pixel rule (RenderTextImageReference):
+// the rectangle filled with the font colour, the text drawn white on black
+// into a mask, each pixel scaled by the mask's blue byte, alpha the coverage.
+// Texts, fonts, colours, sizes, flags and backgrounds vary over a table and
+// over seeded random captions.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gui/Painter/TextPainter.h"
+#include "gui/graphics/image.h"
+
+namespace {
+
+using vcl::TBitmap;
+using vcl::TColor;
+using vcl::TRect;
+
+// A 32-bit bitmap of random bytes (alpha included), so that a pass that
+// leaves a pixel alone or writes one it should not shows up.
+std::unique_ptr<TBitmap> Noise(int w, int h, std::uint32_t seed) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(vcl::pf32bit);
+  b->SetSize(w, h);
+  std::mt19937 random(seed);
+  for (int y = 0; y < h; ++y) {
+    auto* row = static_cast<std::uint8_t*>(b->ScanLine(y));
+    for (int x = 0; x < 4 * w; ++x) row[x] = std::uint8_t(random());
+  }
+  return b;
+}
+
+void SetFont(TBitmap* b, const char16_t* name, int height, TColor color, vcl::TFontStyles style) {
+  vcl::TFont* font = b->Canvas()->Font();
+  font->SetName(name);
+  font->SetHeight(height);
+  font->SetColor(color);
+  font->SetStyle(style);
+}
+
+std::vector<std::uint8_t> Bytes(TBitmap* b) {
+  std::vector<std::uint8_t> v;
+  for (int y = 0; y < b->Height(); ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(b->ScanLine(y));
+    v.insert(v.end(), row, row + 4 * b->Width());
+  }
+  return v;
+}
+
+// Index of the first differing byte, or -1.
+long FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return long(i);
+  }
+  return -1;
+}
+
+// Pixels with any coverage in an image made by the reference rule.
+int InkedPixels(TBitmap* image) {
+  int n = 0;
+  for (int y = 0; y < image->Height(); ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(image->ScanLine(y));
+    for (int x = 0; x < image->Width(); ++x) n += row[4 * x + 3] != 0;
+  }
+  return n;
+}
+
+constexpr win::UINT kCentred = win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE;
+
+struct TextCase {
+  const char16_t* text;
+  const char16_t* face;
+  int height;
+  TColor color;
+  vcl::TFontStyles style;
+  int w, h;  // the rectangle
+  win::UINT format;
+};
+
+const vcl::TFontStyles kPlain{};
+const vcl::TFontStyles kUnderline{vcl::fsUnderline};
+const vcl::TFontStyles kBoldItalicStrike{vcl::fsBold, vcl::fsItalic, vcl::fsStrikeOut};
+
+// Colours with every byte value class: black, white, greys, saturated and
+// odd ones, and one with bits above the colour that the brush drops.
+const TextCase kCases[] = {
+    {u"Minimize", u"Arial", 15, 0xD2D2D2, kPlain, 120, 32, kCentred},
+    {u"Network status: good", u"Arial", 15, vcl::clBlack, kPlain, 200, 30, kCentred},
+    {u"Network status: good", u"Arial", 15, vcl::clWhite, kPlain, 200, 30, kCentred},
+    {u"Disabled", u"Arial", 15, vcl::clGrayText, kPlain, 120, 32, kCentred},
+    {u"Odd colour", u"Arial", 13, 0x123456, kPlain, 97, 21, kCentred},
+    {u"Saturated", u"Arial", 24, 0x0000FF, kBoldItalicStrike, 160, 40, win::DT_LEFT | win::DT_TOP},
+    {u"Saturated", u"Arial", 24, 0x00FF00, kPlain, 160, 40, win::DT_RIGHT | win::DT_BOTTOM | win::DT_SINGLELINE},
+    {u"Saturated", u"Arial", 24, 0xFF0000, kUnderline, 160, 40, kCentred},
+    {u"High bits", u"Arial", 15, 0x7F80FF01, kPlain, 90, 20, kCentred},
+    {u"&File and &Edit", u"Arial", 15, 0xBFFFFF, kPlain, 150, 24, win::DT_SINGLELINE},
+    {u"Wrapped text over several lines of a narrow box", u"Arial", 12, 0x3366CC, kPlain, 70, 60,
+     win::DT_WORDBREAK | win::DT_CENTER},
+    {u"Clipped at the edges of a small rectangle", u"Arial", 18, 0x8040C0, kPlain, 37, 11, kCentred},
+    {u"No clip", u"Arial", 18, 0x408040, kPlain, 20, 9, win::DT_NOCLIP | win::DT_SINGLELINE},
+    {u"Gr\u00FC\u00DFe \u00E9t\u00E9", u"Arial", 9, 0xFEFEFE, kPlain, 80, 14, kCentred},
+    {u"x", u"Arial", 15, 0x010101, kPlain, 1, 1, 0},
+    {u"Odd width", u"Arial", 15, 0x808080, kPlain, 3, 15, 0},
+    {u"", u"Arial", 15, 0x123456, kPlain, 40, 20, kCentred},
+    {u"Nothing", u"Arial", 15, 0x123456, kPlain, 0, 20, kCentred},
+    {u"Nothing", u"Arial", 15, 0x123456, kPlain, 20, 0, kCentred},
+    {u"Negative", u"Arial", 15, 0x123456, kPlain, -5, 20, kCentred},
+};
+
+// Seeded random captions of printable characters in random colours, sizes and
+// rectangles, appended to the table.
+std::vector<TextCase> AllCases(std::vector<std::u16string>& texts) {
+  std::vector<TextCase> cases(std::begin(kCases), std::end(kCases));
+  std::mt19937 random(20261216);
+  texts.resize(24);
+  for (std::u16string& text : texts) {
+    const int length = 1 + int(random() % 30);
+    for (int i = 0; i < length; ++i) text.push_back(char16_t(u' ' + random() % 95));
+    const int height = 8 + int(random() % 20);
+    const win::UINT formats[] = {kCentred, 0, win::DT_WORDBREAK, win::DT_RIGHT | win::DT_SINGLELINE};
+    cases.push_back({text.c_str(), u"Arial", height, TColor(random() & 0xFFFFFF), kPlain, 1 + int(random() % 220),
+                     1 + int(random() % 50), formats[random() % 4]});
+  }
+  return cases;
+}
+
+std::string Describe(const TextCase& c) {
+  std::string s;
+  for (const char16_t* p = c.text; *p; ++p) s.push_back(*p < 128 ? char(*p) : '?');
+  return "\"" + s + "\" height " + std::to_string(c.height) + " colour " + std::to_string(c.color) + " rect " +
+         std::to_string(c.w) + "x" + std::to_string(c.h) + " format " + std::to_string(c.format);
+}
+
+// RenderTextImage against the reference on bitmaps of random bytes, for the
+// rectangle the size of the bitmap and for rectangles wider, narrower,
+// shorter and reaching out to the left and top.
+TEST(TextImageFastPath, RenderTextImageEqualsTheReferenceRule) {
+  std::vector<std::u16string> texts;
+  int inked = 0;
+  std::uint32_t seed = 1;
+  for (const TextCase& c : AllCases(texts)) {
+    struct Shape {
+      int bw, bh;  // the bitmap
+      TRect rect;
+    };
+    const Shape shapes[] = {
+        {c.w, c.h, TRect(0, 0, c.w, c.h)},
+        {c.w + 7, c.h + 3, TRect(0, 0, c.w, c.h)},
+        {std::max(c.w - 5, 0), std::max(c.h - 2, 0), TRect(0, 0, c.w, c.h)},
+        {c.w, c.h, TRect(-4, -3, c.w, c.h)},
+    };
+    for (const Shape& s : shapes) {
+      auto fast = Noise(s.bw, s.bh, seed);
+      auto reference = Noise(s.bw, s.bh, seed);
+      ++seed;
+      SetFont(fast.get(), c.face, c.height, c.color, c.style);
+      SetFont(reference.get(), c.face, c.height, c.color, c.style);
+      RenderTextImage(fast.get(), c.text, s.rect, c.format);
+      RenderTextImageReference(reference.get(), c.text, s.rect, c.format);
+      const long at = FirstDifference(Bytes(fast.get()), Bytes(reference.get()));
+      EXPECT_EQ(at, -1) << Describe(c) << " bitmap " << s.bw << "x" << s.bh << " rect " << s.rect.Left << ","
+                        << s.rect.Top;
+      inked += InkedPixels(reference.get());
+    }
+  }
+  // The table draws text, not only empty rectangles.
+  EXPECT_GT(inked, 1000);
+}
+
+// The narrow (UTF-8) form takes the same path.
+TEST(TextImageFastPath, NarrowTextEqualsTheReferenceRule) {
+  const char* texts[] = {"Minimize", "Gr\xC3\xBC\xC3\x9F" "e", "", "a b c d e f g h i j k l m n o p"};
+  std::uint32_t seed = 99;
+  for (const char* text : texts) {
+    auto fast = Noise(130, 28, seed);
+    auto reference = Noise(130, 28, seed);
+    ++seed;
+    SetFont(fast.get(), u"Arial", 16, 0x4080C0, kPlain);
+    SetFont(reference.get(), u"Arial", 16, 0x4080C0, kPlain);
+    RenderTextImage(fast.get(), text, TRect(0, 0, 130, 28), kCentred);
+    RenderTextImageReference(reference.get(), text, TRect(0, 0, 130, 28), kCentred);
+    EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1) << text;
+  }
+}
+
+// What PaintText must do in its alpha and layer modes, built from the
+// reference rule: the text image of the rectangle, then composited over the
+// target or put in place of the rectangle.
+template <class Char>
+void ReferencePaint(TBitmap* target, bool onCanvas, const Char* text, const TRect& rect, win::UINT format,
+                    bool layer, bool alpha) {
+  vcl::TCanvas* canvas = target->Canvas();
+  if (!alpha && !layer) {
+    DrawPlainText(canvas, text, rect, format);
+    return;
+  }
+  std::unique_ptr<TBitmap> image = NewTextBitmap(canvas, rect);
+  RenderTextImageReference(image.get(), text, TRect(0, 0, rect.Width(), rect.Height()), format);
+  if (layer) gs::CopyBitmapToCanvas(canvas, rect, image.get(), vcl::TPoint(0, 0));
+  else if (onCanvas) gs::AlphaBlendOntoCanvas(canvas, rect, image.get(), vcl::TPoint(0, 0), 255);
+  else gs::AlphaBlendBitmapClipped(target, rect, image.get(), vcl::TPoint(0, 0), 255);
+}
+
+// The plain painter, whose image is made in place without a mask, against
+// the reference on noisy targets: every case, both target kinds, every mode,
+// the rectangle inside the target and reaching over its edges. Layer mode
+// puts the image itself in the target, so the image is compared byte for
+// byte there.
+TEST(TextImageFastPath, PlainPainterEqualsTheReferenceRule) {
+  std::vector<std::u16string> texts;
+  std::uint32_t seed = 5000;
+  for (const TextCase& c : AllCases(texts)) {
+    const TRect rects[] = {TRect(6, 4, 6 + c.w, 4 + c.h), TRect(-9, -2, c.w - 9, c.h - 2)};
+    for (const TRect& rect : rects) {
+      for (bool onCanvas : {false, true}) {
+        for (int mode = 0; mode < 3; ++mode) {
+          const bool layer = mode == 2, alpha = mode != 0;
+          const int tw = std::max(c.w, 0) + 12, th = std::max(c.h, 0) + 8;
+          auto fast = Noise(tw, th, seed);
+          auto reference = Noise(tw, th, seed);
+          ++seed;
+          SetFont(fast.get(), c.face, c.height, c.color, c.style);
+          SetFont(reference.get(), c.face, c.height, c.color, c.style);
+          if (onCanvas) SharedTextPainter()->PaintText(fast->Canvas(), c.text, rect, c.format, layer, alpha);
+          else SharedTextPainter()->PaintText(fast.get(), c.text, rect, c.format, layer, alpha);
+          ReferencePaint(reference.get(), onCanvas, c.text, rect, c.format, layer, alpha);
+          EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1)
+              << Describe(c) << " at " << rect.Left << "," << rect.Top << (onCanvas ? " canvas" : " bitmap")
+              << " layer " << layer << " alpha " << alpha;
+          // The target's font colour is left as it was.
+          EXPECT_EQ(fast->Canvas()->Font()->Color(), c.color);
+        }
+      }
+    }
+  }
+}
+
+// The painter's image is made in place in a new bitmap: painting twice with
+// the same painter, and with the narrow form, gives the reference each time.
+TEST(TextImageFastPath, RepeatedAndNarrowPaintsEqualTheReferenceRule) {
+  auto fast = Noise(140, 40, 7);
+  auto reference = Noise(140, 40, 7);
+  SetFont(fast.get(), u"Arial", 15, 0xD2D2D2, kPlain);
+  SetFont(reference.get(), u"Arial", 15, 0xD2D2D2, kPlain);
+  const TRect rect(10, 4, 130, 36);
+  for (int i = 0; i < 3; ++i) {
+    SharedTextPainter()->PaintText(fast.get(), "Minimize", rect, kCentred, false, true);
+    ReferencePaint(reference.get(), false, "Minimize", rect, kCentred, false, true);
+    SharedTextPainter()->PaintText(fast.get(), u"Restore", rect, kCentred, true, true);
+    ReferencePaint(reference.get(), false, u"Restore", rect, kCentred, true, true);
+    EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1) << "round " << i;
+  }
+}
+
+}  // namespace
