@@ -1,6 +1,7 @@
 #include "gui/Painter/TextPainter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -167,6 +168,8 @@ void RenderFreshImage(TBitmap* image, const Char* text, win::UINT format) {
   TCanvas* canvas = image->Canvas();
   const TColor fill = canvas->Font()->Color() & 0x00FFFFFF;
   const unsigned r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
+  // Table entries are stored as 4 bytes b, g, r, alpha in memory order.
+  static_assert(std::endian::native == std::endian::little);
   std::uint32_t table[256];
   for (unsigned c = 0; c < 256; ++c) {
     table[c] = (b * c / 255) | (g * c / 255) << 8 | (r * c / 255) << 16 | c << 24;
