@@ -14,6 +14,7 @@ namespace {
 class AboutForm : public vcl::TForm {
  public:
   AboutForm(win::HWND panel, const std::u16string& pictureFolder) : vcl::TForm(nullptr), m_panel(panel) {
+    SetName(u"AboutForm");
     SetBorderStyle(vcl::bsNone);
     SetColor(0x2A1D14);
     SetBounds(0, 0, 340, 150);
@@ -33,6 +34,9 @@ class AboutForm : public vcl::TForm {
     SetLeft(r.left + (r.Width() - Width()) / 2);
     SetTop(r.top + (r.Height() - Height()) / 2);
   }
+
+ public:
+  std::string ClassName() const override { return "AboutForm"; }
 
  protected:
   void CreateParams(vcl::TCreateParams& params) override {
