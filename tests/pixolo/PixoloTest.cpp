@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/PngReference.h"
+#include "../support/TestData.h"
 #include "platform/base/Module.h"
 #include "vorlane/pixolo.h"
 
@@ -92,6 +93,7 @@ TEST(Pixolo, ExportsEveryEntryPoint) {
 }
 
 TEST(Pixolo, EverySuiteImageMatchesLibpngsExpansion) {
+  REQUIRE_TEST_DATA();
   ASSERT_NE(Dll().read, nullptr);
   const auto files = pngref::SuiteFiles(VORLANE_TESTDATA);
   ASSERT_GE(files.size(), 50u);
@@ -116,6 +118,7 @@ TEST(Pixolo, EverySuiteImageMatchesLibpngsExpansion) {
 }
 
 TEST(Pixolo, InterlacedImagesEqualTheirPlainTwins) {
+  REQUIRE_TEST_DATA();
   for (const auto& file : pngref::SuiteFiles(VORLANE_TESTDATA)) {
     const std::string name = file.filename().string();
     if (name[0] != 'i') continue;
@@ -130,6 +133,7 @@ TEST(Pixolo, InterlacedImagesEqualTheirPlainTwins) {
 }
 
 TEST(Pixolo, DamagedFilesFailCleanly) {
+  REQUIRE_TEST_DATA();
   for (const auto& e : fs::directory_iterator(fs::path(VORLANE_TESTDATA) / "png-bad")) {
     SCOPED_TRACE(e.path().filename().string());
     const Bytes bytes = ReadFile(e.path());
@@ -149,6 +153,7 @@ TEST(Pixolo, DamagedFilesFailCleanly) {
 }
 
 TEST(Pixolo, TruncatedFilesFailOrGiveTheWholePicture) {
+  REQUIRE_TEST_DATA();
   for (const char* name : {"basn6a08.png", "basn3p04.png", "ibasn2c16.png"}) {
     const Bytes bytes = ReadFile(fs::path(VORLANE_TESTDATA) / "pngsuite" / name);
     const Picture full = Decode(bytes);

@@ -5,6 +5,7 @@
 #include "platform/winsys/User.h"
 
 #include "../../support/PngReference.h"
+#include "../../support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,7 @@ void ExpectPicture(vcl::TBitmap& bitmap, const pngref::Picture& ref, int toleran
 }  // namespace
 
 TEST(LoadImage, EveryPngSuiteImageMatchesLibpng) {
+  REQUIRE_TEST_DATA();
   auto files = pngref::SuiteFiles(kTestData);
   ASSERT_GT(files.size(), 50u);
   for (const fs::path& file : files) {
@@ -98,6 +100,7 @@ TEST(LoadImage, EveryPngSuiteImageMatchesLibpng) {
 }
 
 TEST(LoadImage, OpaqueFilesGiveFullAlphaAndTransparentOnesArePremultiplied) {
+  REQUIRE_TEST_DATA();
   vcl::TBitmap opaque, transparent;
   LoadImageFile(U16(kTestData / "pngsuite/basn2c08.png"), &opaque);
   ASSERT_FALSE(opaque.Empty());
@@ -118,6 +121,7 @@ TEST(LoadImage, OpaqueFilesGiveFullAlphaAndTransparentOnesArePremultiplied) {
 }
 
 TEST(LoadImage, DamagedFilesFailCleanlyOrGiveTheRightPicture) {
+  REQUIRE_TEST_DATA();
   int loaded = 0, refused = 0;
   for (const auto& entry : fs::directory_iterator(kTestData / "png-bad")) {
     const fs::path& file = entry.path();
@@ -144,6 +148,7 @@ TEST(LoadImage, DamagedFilesFailCleanlyOrGiveTheRightPicture) {
 }
 
 TEST(LoadImage, MissingEmptyTruncatedAndDirectoryPathsFail) {
+  REQUIRE_TEST_DATA();
   fs::path dir = fs::temp_directory_path() / ("vl_loadimage_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   pngref::Bytes good = pngref::ReadFile(kTestData / "pngsuite/basn6a08.png");
@@ -162,6 +167,7 @@ TEST(LoadImage, MissingEmptyTruncatedAndDirectoryPathsFail) {
 }
 
 TEST(LoadImage, ReplacesWhatTheBitmapHeld) {
+  REQUIRE_TEST_DATA();
   vcl::TBitmap bitmap;
   bitmap.SetPixelFormat(vcl::pf24bit);
   bitmap.SetSize(3, 3);

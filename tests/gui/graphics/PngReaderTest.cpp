@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../support/PngReference.h"
+#include "../../support/TestData.h"
 #include "platform/base/Strings.h"
 #include "platform/vcl/Exceptions.h"
 #include "platform/vcl/Graphics.h"
@@ -151,6 +152,7 @@ TEST_F(PngReaderTest, WithoutTheLibraryNothingIsRead) {
 }
 
 TEST_F(PngReaderTest, EverySuiteImage) {
+  REQUIRE_TEST_DATA();
   for (const auto& file : pngref::SuiteFiles(VORLANE_TESTDATA)) {
     SCOPED_TRACE(file.filename().string());
     const pngref::Picture want = pngref::DecodeSuiteFile(file);
