@@ -269,23 +269,23 @@ bool TMainForm::DeferPos(win::HWND window, int x, int y) {
   return m_defer != 0;
 }
 
+// The title and status lines are labels made on first use; every call sets
+// their colour, place and text and shows them.
+void TMainForm::ShowLine(TLabel*& label, const std::string& text, int x, int y, TColor color, int height) {
+  if (!label) label = CreateTextLabel(this, text.c_str(), color, height, x, y, taLeftJustify);
+  label->Font()->SetColor(color);
+  label->SetLeft(x);
+  label->SetTop(y);
+  label->SetCaption(win::FromUtf8(text));
+  label->SetVisible(true);
+}
+
 void TMainForm::ShowTitleText(const std::string& text, int x, int y) {
-  if (!m_titleLabel) m_titleLabel = CreateTextLabel(this, text.c_str(), kTitleColor, kTitleFontHeight, x, y, taLeftJustify);
-  m_titleLabel->Font()->SetColor(kTitleColor);
-  m_titleLabel->SetLeft(x);
-  m_titleLabel->SetTop(y);
-  m_titleLabel->SetCaption(win::FromUtf8(text));
-  m_titleLabel->SetVisible(true);
+  ShowLine(m_titleLabel, text, x, y, kTitleColor, kTitleFontHeight);
 }
 
 void TMainForm::ShowStatusText(const std::string& text, int x, int y) {
-  if (!m_statusLabel)
-    m_statusLabel = CreateTextLabel(this, text.c_str(), kStatusColor, kStatusFontHeight, x, y, taLeftJustify);
-  m_statusLabel->Font()->SetColor(kStatusColor);
-  m_statusLabel->SetLeft(x);
-  m_statusLabel->SetTop(y);
-  m_statusLabel->SetCaption(win::FromUtf8(text));
-  m_statusLabel->SetVisible(true);
+  ShowLine(m_statusLabel, text, x, y, kStatusColor, kStatusFontHeight);
 }
 
 TMainForm* StartPanel() {

@@ -74,6 +74,7 @@ class TMainForm : public vcl::TForm {
   void ReadApplicationSetup();
   void RestorePanel();
   bool DeferPos(win::HWND window, int x, int y);
+  void ShowLine(vcl::TLabel*& label, const std::string& text, int x, int y, vcl::TColor color, int height);
   void CommitDrag();
 
   void OnAppMessage(win::MSG& msg, bool& handled);

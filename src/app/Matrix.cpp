@@ -25,13 +25,17 @@ int WindowCount(const AppData& app) {
 
 const AppWindowItem& Entry(const AppData& app, int index) { return app.Windows->Items[index]; }
 
-// Status texts reach the labels through the system code page, as the panel's
-// narrow label text; at most the record's 256 units are read.
-std::string StatusText(const StatusData& status) {
+// A text field of a record, up to its terminator and never beyond the field.
+std::u16string_view FieldText(const VlChar16 (&field)[VL_STRING_FIELD]) {
   std::size_t n = 0;
-  while (n < VL_STRING_FIELD && status.Text[n] != 0) ++n;
-  return win::ToUtf8(std::u16string_view(status.Text, n));
+  while (n < VL_STRING_FIELD && field[n] != 0) ++n;
+  return std::u16string_view(field, n);
 }
+
+std::u16string_view DisplayName(const AppData* app) {
+  return app && app->Info ? FieldText(app->Info->DisplayName) : std::u16string_view();
+}
+
 
 void ShowHostException(std::exception_ptr error) {
   try {
@@ -158,15 +162,7 @@ void Matrix::StopApp(std::uint32_t id) {
 }
 
 void Matrix::ShowTitle() {
-  std::string text;
-  if (m_current != 0) {
-    if (AppData* app = Find(m_current); app && app->Info) {
-      const VlChar16* name = app->Info->DisplayName;
-      std::size_t n = 0;
-      while (n < VL_STRING_FIELD && name[n] != 0) ++n;
-      text = win::ToUtf8(std::u16string_view(name, n));
-    }
-  }
+  const std::string text = m_current != 0 ? win::ToUtf8(DisplayName(Find(m_current))) : std::string();
   if (m_panel) m_panel->ShowTitleText(text, 50, 10);
 }
 
@@ -191,7 +187,9 @@ std::int32_t Matrix::HandleMessage(std::uint32_t code, void* data) {
       char line[260] = {};
       std::snprintf(line, sizeof line, "Matrix Receive Data: %d", status->Status);
       win::OutputDebugStringA(line);
-      const std::string text = StatusText(*status);
+      // The text reaches the label through the system code page, as the
+      // panel's narrow label text.
+      const std::string text = win::ToUtf8(FieldText(status->Text));
       if (status->Status == 1 || status->Status == 0) OnStatus(status->Status, text);
       break;
     }
@@ -219,16 +217,8 @@ std::int32_t Matrix::HandleMessage(std::uint32_t code, void* data) {
 }
 
 void Matrix::OnStatus(std::int32_t status, const std::string& text) {
-  AppData* app = Find(m_current);
-  int x = 0;
-  if (app && app->Info) {
-    const VlChar16* name = app->Info->DisplayName;
-    std::size_t n = 0;
-    while (n < VL_STRING_FIELD && name[n] != 0) ++n;
-    const std::u16string_view display(name, n);
-    if (display == u"Airvo!") x = 130;
-    else if (display == u"Pilvo!") x = 150;
-  }
+  const std::u16string_view display = DisplayName(Find(m_current));
+  const int x = display == u"Airvo!" ? 130 : display == u"Pilvo!" ? 150 : 0;
   if (!m_panel) return;
   if (gs::GsImage* line = m_panel->InfoLine()) {
     if (status == 1) line->SetVisible(true);
