@@ -176,9 +176,10 @@ Image CaptionButton(bool close, Look look) {
   return img;
 }
 
-// The maker's mark: a faceted diamond and three bars, in the top-left corner.
+// The maker's mark: a faceted diamond and three bars, in the top-left corner,
+// clear of the title line that starts at x = 50.
 Image Logo() {
-  Image img(120, 26);
+  Image img(48, 26);
   const Rgba a = Hex(0x6FB7FF), b = Hex(0x3B7BD4);
   for (int y = 0; y < 26; ++y)
     for (int x = 0; x < 30; ++x) {
@@ -186,7 +187,7 @@ Image Logo() {
       img.Blend(x, y, Mix(a, b, y / 26.0), std::clamp(0.5 - d, 0.0, 1.0));
     }
   Line(img, 19, 5.5, 19, 20.5, 1.0, Hex(0xFFFFFF, 0.5));
-  for (int i = 0; i < 3; ++i) FillRoundedRect(img, 34 + i * 9, 9 + i * 2, 40 + i * 9, 17, 2, Hex(0x8FB6E6, 0.9 - i * 0.2));
+  for (int i = 0; i < 3; ++i) FillRoundedRect(img, 30 + i * 6, 9 + i * 2, 34 + i * 6, 17, 1.5, Hex(0x8FB6E6, 0.9 - i * 0.2));
   return img;
 }
 
