@@ -56,11 +56,11 @@ void DrawPlain(TCanvas* canvas, const Char* text, const TRect& rect, win::UINT f
   DrawTextOf(dc, text, &r, format);
 }
 
-// The straightforward rule, pixel by pixel: the bitmap's rectangle filled
-// with the font colour, the text drawn white on black into a mask of the
-// rectangle's size, then every pixel scaled by the mask's blue byte.
+// Both forms of the text image start alike: the bitmap's rectangle filled with
+// the font colour, and a mask of the rectangle's size with the text drawn
+// white on black.
 template <class Char>
-void RenderImageReference(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT format) {
+std::unique_ptr<TBitmap> FillAndMask(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT format) {
   std::unique_ptr<TBitmap> mask = NewTextBitmap(bitmap->Canvas(), rect);
   TCanvas* canvas = bitmap->Canvas();
   canvas->Brush()->SetColor(canvas->Font()->Color());
@@ -71,6 +71,14 @@ void RenderImageReference(TBitmap* bitmap, const Char* text, const TRect& rect, 
   maskCanvas->Brush()->SetColor(vcl::clBlack);
   maskCanvas->FillRect(rect);
   DrawPlain(maskCanvas, text, rect, format);
+  return mask;
+}
+
+// The straightforward rule, pixel by pixel: after the fill and the mask,
+// every pixel is scaled by the mask's blue byte.
+template <class Char>
+void RenderImageReference(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT format) {
+  std::unique_ptr<TBitmap> mask = FillAndMask(bitmap, text, rect, format);
 
   // Coverage is the mask's blue byte: white text on black.
   const int rows = std::min(rect.Bottom, bitmap->Height());
@@ -122,16 +130,7 @@ int NextBlue(const std::uint8_t* p, int x, int end) {
 // pixels, by the same formula.
 template <class Char>
 void RenderImage(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT format) {
-  std::unique_ptr<TBitmap> mask = NewTextBitmap(bitmap->Canvas(), rect);
-  TCanvas* canvas = bitmap->Canvas();
-  canvas->Brush()->SetColor(canvas->Font()->Color());
-  canvas->FillRect(rect);
-
-  TCanvas* maskCanvas = mask->Canvas();
-  maskCanvas->Font()->SetColor(vcl::clWhite);
-  maskCanvas->Brush()->SetColor(vcl::clBlack);
-  maskCanvas->FillRect(rect);
-  DrawPlain(maskCanvas, text, rect, format);
+  std::unique_ptr<TBitmap> mask = FillAndMask(bitmap, text, rect, format);
 
   const int rows = std::min(rect.Bottom, bitmap->Height());
   const int columns = std::min(rect.Right, bitmap->Width());
