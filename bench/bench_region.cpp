@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -144,34 +146,11 @@ BENCHMARK_CAPTURE(RegionBench, skin_300_holes, 300, "");
 BENCHMARK_CAPTURE(ScanBench, runs_only_300_holes, 300, "");
 BENCHMARK_CAPTURE(ScanBench, runs_only_300_holes_portable, 300, "portable");
 
-// Prints each result as a multiple of the memcpy time of the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto base = m_times.find("BM_Memcpy");
-    if (base == m_times.end()) return;
-    std::printf("\nCPU time as a multiple of one memcpy of the same pixels:\n");
-    for (const auto& [name, time] : m_times) {
-      if (name != base->first) std::printf("  %-45s %6.2fx\n", name.c_str(), time / base->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RatioReporter reporter("BM_Memcpy", "CPU time as a multiple of one memcpy of the same pixels");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -6,6 +6,8 @@
 // the table.
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -101,32 +103,11 @@ BENCHMARK(BM_OuterGlowPaintText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTextUncached)->Unit(benchmark::kMicrosecond);
 
-// Prints every run as a multiple of the plain painter's time (processor time).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto base = m_times.find("BM_PlainPaintText");
-    if (base == m_times.end()) return;
-    std::printf("\nTime as a multiple of the plain painter's:\n");
-    for (const auto& [name, time] : m_times) std::printf("  %-24s %6.2fx\n", name.c_str(), time / base->second);
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RatioReporter reporter("BM_PlainPaintText", "Time as a multiple of the plain painter's");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
