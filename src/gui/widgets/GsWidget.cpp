@@ -90,41 +90,17 @@ GsTextRadiationEffect::~GsTextRadiationEffect() {
   m_glow->Release();
 }
 
-void GsTextRadiationEffect::SetOpacity(win::BYTE value) {
-  if (m_glow->m_opacity == value) return;
-  m_glow->m_opacity = value;
-  Changed();
-}
+void GsTextRadiationEffect::SetOpacity(win::BYTE value) { Update(m_glow->m_opacity, value); }
 
-void GsTextRadiationEffect::SetRadius(win::UINT value) {
-  if (m_glow->m_radius == value) return;
-  m_glow->m_radius = value;
-  Changed();
-}
+void GsTextRadiationEffect::SetRadius(win::UINT value) { Update(m_glow->m_radius, value); }
 
-void GsTextRadiationEffect::SetSpread(win::BYTE value) {
-  if (m_glow->m_spread == value) return;
-  m_glow->m_spread = value;
-  Changed();
-}
+void GsTextRadiationEffect::SetSpread(win::BYTE value) { Update(m_glow->m_spread, value); }
 
-void GsTextRadiationEffect::SetColor(vcl::TColor value) {
-  if (m_glow->m_color == value) return;
-  m_glow->m_color = value;
-  Changed();
-}
+void GsTextRadiationEffect::SetColor(vcl::TColor value) { Update(m_glow->m_color, value); }
 
-void GsTextRadiationEffect::SetRadiationX(int value) {
-  if (m_glow->m_offset.x == value) return;
-  m_glow->m_offset.x = value;
-  Changed();
-}
+void GsTextRadiationEffect::SetRadiationX(int value) { Update(m_glow->m_offset.x, value); }
 
-void GsTextRadiationEffect::SetRadiationY(int value) {
-  if (m_glow->m_offset.y == value) return;
-  m_glow->m_offset.y = value;
-  Changed();
-}
+void GsTextRadiationEffect::SetRadiationY(int value) { Update(m_glow->m_offset.y, value); }
 
 void GsTextRadiationEffect::SetFont(vcl::TFont* font) {
   if (font == m_font) return;

@@ -158,6 +158,13 @@ class GsTextRadiationEffect : public vcl::TPersistent {
  protected:
   void AssignTo(vcl::TPersistent* dest) override;
   void Changed();
+  // Stores a changed value and announces it; an unchanged one does nothing.
+  template <class Field, class Value>
+  void Update(Field& field, Value value) {
+    if (field == value) return;
+    field = value;
+    Changed();
+  }
 
  private:
   vcl::TFont* m_font;
