@@ -19,10 +19,24 @@ BlendFactors::BlendFactors(std::uint8_t opacity) : opacity(opacity) {
   }
 }
 
+namespace {
+
+inline void BlendPixel(std::uint8_t* d, const std::uint8_t* s, const BlendFactors& k) {
+  const double f = k.f[s[3]], g = k.g[s[3]];
+  for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(int(s[c] * f + d[c] * g));
+}
+
+}  // namespace
+
 void BlendRowLiteral(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& k) {
-  for (int i = 0; i < count; ++i, d += 3, s += 4) {
-    double f = k.f[s[3]], g = k.g[s[3]];
-    for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(int(s[c] * f + d[c] * g));
+  for (int i = 0; i < count; ++i, d += 3, s += 4) BlendPixel(d, s, k);
+}
+
+void BlendListedPixelsLiteral(std::uint8_t* d, const std::uint8_t* s, const std::uint16_t* pixels, int count,
+                              const BlendFactors& k) {
+  for (int i = 0; i < count; ++i) {
+    const unsigned pixel = pixels[i];
+    BlendPixel(d + 3 * pixel, s + 4 * pixel, k);
   }
 }
 
@@ -33,6 +47,8 @@ void PremultiplyRow(std::uint8_t* p, int count) { PremultiplyRowLiteral(p, count
 void BlendRow(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& k) {
   BlendRowLiteral(d, s, count, k);
 }
+
+std::vector<BlendKernel> BlendKernels() { return {{"portable", BlendRowLiteral}}; }
 #endif
 
 }  // namespace gs::pixel

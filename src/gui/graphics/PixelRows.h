@@ -4,6 +4,7 @@
 // exactly as the rule reads, and a fast form chosen at run time for the CPU
 // that must give the same bytes (the tests compare them).
 #include <cstdint>
+#include <vector>
 
 namespace gs::pixel {
 
@@ -26,5 +27,21 @@ struct BlendFactors {
 // 24-bit destination pixels: d = trunc(s * f + d * g) for each colour.
 void BlendRow(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors);
 void BlendRowLiteral(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors);
+
+// The rule for the listed pixels of a row only; the fast kernels leave to it
+// the pixels whose exact result is a whole number, where the rule's double
+// arithmetic may fall one short. Compiled for the baseline processor, so that
+// no instruction set changes how it rounds.
+void BlendListedPixelsLiteral(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count,
+                              const BlendFactors& factors);
+
+// The fast blend kernels this processor can run, the one BlendRow uses first,
+// so that tests can hold each of them to the rule.
+using BlendRowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, const BlendFactors&);
+struct BlendKernel {
+  const char* name;
+  BlendRowFn blend;
+};
+std::vector<BlendKernel> BlendKernels();
 
 }  // namespace gs::pixel

@@ -17,7 +17,7 @@
 // no integer. The other channels (about 2.5 % of random data, none of fully
 // transparent pixels or, at full opacity, of fully opaque ones) are
 // recomputed with the rule itself.
-#include "gui/graphics/PixelRows.h"
+#include "gui/graphics/PixelRowsX86.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -169,16 +169,15 @@ __attribute__((target("avx2"))) void BlendAvx2(std::uint8_t* d, const std::uint8
 }
 
 using PremultiplyFn = void (*)(std::uint8_t*, int);
-using BlendFn = void (*)(std::uint8_t*, const std::uint8_t*, int, const BlendFactors&);
 
 PremultiplyFn ChoosePremultiply() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? PremultiplyAvx2 : PremultiplySse2;
 }
 
-BlendFn ChooseBlend() {
+bool CanBlendAvx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? BlendAvx2 : BlendRowLiteral;
+  return __builtin_cpu_supports("avx2");
 }
 
 }  // namespace
@@ -188,8 +187,16 @@ void PremultiplyRow(std::uint8_t* p, int count) {
   fn(p, count);
 }
 
+std::vector<BlendKernel> BlendKernels() {
+  std::vector<BlendKernel> kernels;
+  if (CanBlendAvx512()) kernels.push_back({"AVX-512", BlendAvx512});
+  if (CanBlendAvx2()) kernels.push_back({"AVX2", BlendAvx2});
+  kernels.push_back({"portable", BlendRowLiteral});
+  return kernels;
+}
+
 void BlendRow(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
-  static const BlendFn fn = ChooseBlend();
+  static const BlendRowFn fn = BlendKernels().front().blend;
   fn(d, s, count, factors);
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace gs;
@@ -76,12 +78,41 @@ TEST(ImagePremultiply, OnlyThirtyTwoBitBitmapsChange) {
   EXPECT_EQ(Bgra({Px(c, 2, 1)[0], Px(c, 2, 1)[1], Px(c, 2, 1)[2], Px(c, 2, 1)[3]}), (Bgra{100, 50, 25, 128}));
 }
 
-TEST(ImageBlend, RowKernelIsBitIdenticalToTheRuleForEveryInput) {
+namespace {
+
+// Runs every blend kernel this processor has on one row and compares the
+// result with the rule, byte for byte. Returns a description of the first
+// difference, or nothing.
+std::string FirstDifferenceFromTheRule(const std::vector<std::uint8_t>& src, const std::vector<std::uint8_t>& dst,
+                                       int opacity) {
+  const int n = int(dst.size() / 3);
+  std::vector<std::uint8_t> expected(dst.size());
+  for (int i = 0; i < n; ++i)
+    for (int ch = 0; ch < 3; ++ch)
+      expected[std::size_t(3 * i + ch)] =
+          LiteralBlend(src[std::size_t(4 * i + ch)], dst[std::size_t(3 * i + ch)], src[std::size_t(4 * i + 3)], opacity);
+  const pixel::BlendFactors factors{std::uint8_t(opacity)};
+  for (const pixel::BlendKernel& kernel : pixel::BlendKernels()) {
+    std::vector<std::uint8_t> out = dst;
+    kernel.blend(out.data(), src.data(), n, factors);
+    if (out == expected) continue;
+    std::size_t at = std::size_t(std::mismatch(out.begin(), out.end(), expected.begin()).first - out.begin());
+    std::size_t pixel = at / 3, ch = at % 3;
+    return std::string(kernel.name) + ", opacity " + std::to_string(opacity) + ", pixel " + std::to_string(pixel) +
+           " of " + std::to_string(n) + ": alpha " + std::to_string(src[4 * pixel + 3]) + " s " +
+           std::to_string(src[4 * pixel + ch]) + " d " + std::to_string(dst[at]) + " gave " + std::to_string(out[at]) +
+           " instead of " + std::to_string(expected[at]);
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(ImageBlend, EveryKernelIsBitIdenticalToTheRuleForEveryInput) {
   // Every source alpha, source colour and destination colour, for opacities
-  // that cover the full, the half, the smallest and an odd constant.
-  std::vector<std::uint8_t> src(4 * 65536), dst(3 * 65536), out(3 * 65536);
-  for (int opacity : {255, 128, 1, 77, 0}) {
-    const pixel::BlendFactors factors{std::uint8_t(opacity)};
+  // that cover the full, the half, the smallest and odd constants.
+  std::vector<std::uint8_t> src(4 * 65536), dst(3 * 65536);
+  for (int opacity : {255, 128, 1, 77, 0, 200}) {
     for (int alpha = 0; alpha < 256; ++alpha) {
       for (int i = 0; i < 65536; ++i) {
         int s = i >> 8, d = i & 255;
@@ -90,17 +121,8 @@ TEST(ImageBlend, RowKernelIsBitIdenticalToTheRuleForEveryInput) {
         dst[std::size_t(3 * i)] = std::uint8_t(d), dst[std::size_t(3 * i + 1)] = std::uint8_t(s);
         dst[std::size_t(3 * i + 2)] = std::uint8_t(255 - s);
       }
-      out = dst;
-      pixel::BlendRow(out.data(), src.data(), 65536, factors);
-      for (int i = 0; i < 65536; ++i)
-        for (int ch = 0; ch < 3; ++ch) {
-          std::size_t si = std::size_t(4 * i + ch), di = std::size_t(3 * i + ch);
-          // A plain comparison: an assertion macro per byte would dominate the run time.
-          if (out[di] != LiteralBlend(src[si], dst[di], alpha, opacity)) {
-            FAIL() << "opacity " << opacity << " alpha " << alpha << " s " << int(src[si]) << " d " << int(dst[di])
-                   << ": " << int(out[di]) << " instead of " << int(LiteralBlend(src[si], dst[di], alpha, opacity));
-          }
-        }
+      std::string difference = FirstDifferenceFromTheRule(src, dst, opacity);
+      ASSERT_EQ(difference, "");
     }
   }
 }
@@ -110,9 +132,8 @@ TEST(ImageBlend, EveryOpacityAndAlphaMatchesTheRuleOnEqualAndRandomColours) {
   // where the rule's double arithmetic may fall one short.
   std::mt19937 rng(9);
   const int n = 128;
-  std::vector<std::uint8_t> src(4 * n), dst(3 * n), out(3 * n);
+  std::vector<std::uint8_t> src(4 * n), dst(3 * n);
   for (int opacity = 0; opacity < 256; ++opacity) {
-    const pixel::BlendFactors factors{std::uint8_t(opacity)};
     for (int alpha = 0; alpha < 256; ++alpha) {
       for (int i = 0; i < n; ++i) {
         for (int ch = 0; ch < 3; ++ch) {
@@ -122,21 +143,19 @@ TEST(ImageBlend, EveryOpacityAndAlphaMatchesTheRuleOnEqualAndRandomColours) {
         }
         src[std::size_t(4 * i + 3)] = std::uint8_t(alpha);
       }
-      out = dst;
-      pixel::BlendRow(out.data(), src.data(), n, factors);
-      for (int i = 0; i < n; ++i)
-        for (int ch = 0; ch < 3; ++ch) {
-          std::size_t si = std::size_t(4 * i + ch), di = std::size_t(3 * i + ch);
-          if (out[di] != LiteralBlend(src[si], dst[di], alpha, opacity))
-            FAIL() << "opacity " << opacity << " alpha " << alpha << " s " << int(src[si]) << " d " << int(dst[di]);
-        }
+      std::string difference = FirstDifferenceFromTheRule(src, dst, opacity);
+      ASSERT_EQ(difference, "");
     }
   }
 }
 
 TEST(ImageBlend, RandomRowsOfEveryLengthMatchTheRule) {
+  // Lengths around the vector widths and the kernels' chunk of 4096 pixels.
   std::mt19937 rng(5);
-  for (int n = 0; n < 300; ++n) {
+  std::vector<int> lengths;
+  for (int n = 0; n < 300; ++n) lengths.push_back(n);
+  for (int n : {4095, 4096, 4097, 8192 + 33, 20000}) lengths.push_back(n);
+  for (int n : lengths) {
     std::vector<std::uint8_t> src(std::size_t(4 * n)), dst(std::size_t(3 * n));
     for (auto& v : src) v = std::uint8_t(rng());
     for (auto& v : dst) v = std::uint8_t(rng());
@@ -144,13 +163,8 @@ TEST(ImageBlend, RandomRowsOfEveryLengthMatchTheRule) {
     for (int i = 0; i < n; ++i)
       if (rng() % 3 == 0) src[std::size_t(4 * i + 3)] = rng() % 2 ? 255 : 0;
     int opacity = n % 5 == 0 ? 255 : int(rng() % 256);
-    std::vector<std::uint8_t> out = dst;
-    pixel::BlendRow(out.data(), src.data(), n, pixel::BlendFactors(std::uint8_t(opacity)));
-    for (int i = 0; i < n; ++i)
-      for (int ch = 0; ch < 3; ++ch)
-        ASSERT_EQ(out[std::size_t(3 * i + ch)],
-                  LiteralBlend(src[std::size_t(4 * i + ch)], dst[std::size_t(3 * i + ch)], src[std::size_t(4 * i + 3)], opacity))
-            << "length " << n << " pixel " << i;
+    std::string difference = FirstDifferenceFromTheRule(src, dst, opacity);
+    ASSERT_EQ(difference, "") << "length " << n;
   }
 }
 
