@@ -114,17 +114,31 @@ void BlendBitmap(benchmark::State& state, Layer layer, int opacity) {
   }
 }
 
-// The rule as a plain loop, for comparison.
-void BlendBitmapLiteral(benchmark::State& state, Layer layer, int opacity) {
+// Each blend kernel this processor runs, row by row; "portable" is the rule
+// as a plain loop.
+void BlendKernel(benchmark::State& state, gs::pixel::BlendRowFn blend, Layer layer, int opacity) {
   Data& d = TheData();
   const gs::pixel::BlendFactors factors(static_cast<std::uint8_t>(opacity));
   for (auto _ : state) {
     d.Restore(state);
     for (int y = 0; y < kHeight; ++y)
-      gs::pixel::BlendRowLiteral(static_cast<std::uint8_t*>(d.background24.ScanLine(y)),
-                                 static_cast<const std::uint8_t*>(d.straight[layer].ScanLine(y)), kWidth, factors);
+      blend(static_cast<std::uint8_t*>(d.background24.ScanLine(y)),
+            static_cast<const std::uint8_t*>(d.straight[layer].ScanLine(y)), kWidth, factors);
     benchmark::ClobberMemory();
   }
+}
+
+void RegisterBlendKernels() {
+  const struct {
+    const char* name;
+    Layer layer;
+    int opacity;
+  } cases[] = {{"skin_255", kSkin, 255}, {"random_255", kRandom, 255}, {"random_200", kRandom, 200}};
+  for (const gs::pixel::BlendKernel& kernel : gs::pixel::BlendKernels())
+    for (const auto& c : cases)
+      benchmark::RegisterBenchmark((std::string("BlendKernel/") + kernel.name + "/" + c.name).c_str(), BlendKernel,
+                                   kernel.blend, c.layer, c.opacity)
+          ->Unit(benchmark::kMicrosecond);
 }
 
 void AlphaBlendBitmap(benchmark::State& state, Layer layer, int opacity) {
@@ -193,8 +207,6 @@ BENCHMARK(Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BlendBitmap, skin_255, kSkin, 255)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BlendBitmap, random_255, kRandom, 255)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BlendBitmap, random_200, kRandom, 200)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BlendBitmapLiteral, skin_255, kSkin, 255)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BlendBitmapLiteral, random_255, kRandom, 255)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AlphaBlendBitmap, skin_255, kSkin, 255)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AlphaBlendBitmap, random_255, kRandom, 255)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(AlphaBlendBitmap, random_200, kRandom, 200)->Unit(benchmark::kMicrosecond);
@@ -245,6 +257,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  RegisterBlendKernels();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

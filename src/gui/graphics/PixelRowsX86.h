@@ -1,13 +1,35 @@
 #pragma once
-// Row kernels for x86 processors that are chosen at run time.
+// Blend kernels for x86 processors, chosen at run time.
+//
+// The rule d = trunc(s * f + d * g), f = (opacity / 255) * (a / 255), is
+// evaluated in double precision. Its exact value is v = n / 65025 with
+// n = d * (65025 - c) + s * c and c = opacity * a. When v is not a whole
+// number it lies at least 1 / 65025 from both neighbouring integers, far more
+// than the double rounding error (about 1e-13), so the rule gives floor(v).
+// When v is whole the double sum may land just below it and the rule give
+// v - 1; such pixels are listed and left to the rule itself
+// (BlendListedPixelsLiteral), which reads their untouched destination.
+//
+// floor(v) and whether v is whole come out of 16-bit lanes exactly. With
+// c = 255 hs + rs and 65025 - c = 255 hd + rd (rs, rd < 255, rs + rd being 0
+// or 255), n = 255 (d hd + s hs) + e with e = d rd + s rs <= 65025, so
+// floor(n / 255) = d hd + s hs + floor(e / 255) <= 65025 and
+// floor(v) = floor(floor(n / 255) / 255); v is whole when both divisions
+// leave no remainder. At full opacity c = 255 a, so rs = rd = 0 and e = 0.
+// Transparent pixels (f = 0) and, at full opacity, opaque ones (f = 1) are
+// exact without any of this.
 #include "gui/graphics/PixelRows.h"
 
 namespace gs::pixel {
 
 #if defined(__x86_64__) || defined(__i386__)
-// The blend 32 pixels at a time; needs AVX-512 BW, VBMI and VBMI2.
+// 32 pixels at a time; needs AVX-512 BW, VBMI and VBMI2.
 void BlendAvx512(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors);
 bool CanBlendAvx512();
+
+// 16 pixels at a time; needs AVX2.
+void BlendAvx2(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors);
+bool CanBlendAvx2();
 #endif
 
 }  // namespace gs::pixel
