@@ -19,7 +19,7 @@ namespace {
 #define VL_AVX2 __attribute__((target("avx2,popcnt")))
 
 constexpr int kPixels = 16;
-constexpr int kChunk = 4096;
+static_assert(kBlendListSlack >= kPixels);
 
 // For each set of eight lanes that need the rule (one bit each), the pixel
 // offsets of those lanes, packed to the front.
@@ -65,6 +65,9 @@ VL_AVX2 inline int List(std::uint16_t* listed, int count, __m256i lanes, int fir
   return count + __builtin_popcount(high);
 }
 
+// Blends `count` pixels (at most kBlendChunk) and lists the ones left to the
+// rule, the last count % 16 among them; their destination bytes stay as they
+// were. Returns how many were listed.
 template <bool kFullOpacity>
 VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity,
                        std::uint16_t* listed) {
@@ -164,19 +167,8 @@ VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::u
 
 }  // namespace
 
-VL_AVX2 void BlendAvx2(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
-  // f = 0 and g = 1 exactly: nothing changes.
-  if (factors.opacity == 0) return;
-  // Room for a whole vector of indices past the last one listed.
-  std::uint16_t listed[kChunk + kPixels];
-  for (int i = 0; i < count; i += kChunk) {
-    const int n = count - i < kChunk ? count - i : kChunk;
-    std::uint8_t* dp = d + 3 * i;
-    const std::uint8_t* sp = s + 4 * i;
-    const int whole = factors.opacity == 255 ? BlendChunk<true>(dp, sp, n, 255, listed)
-                                             : BlendChunk<false>(dp, sp, n, factors.opacity, listed);
-    BlendListedPixelsLiteral(dp, sp, listed, whole, factors);
-  }
+void BlendAvx2(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
+  BlendInChunks(d, s, count, factors, BlendChunk<true>, BlendChunk<false>);
 }
 
 bool CanBlendAvx2() {

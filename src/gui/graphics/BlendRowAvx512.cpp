@@ -13,9 +13,7 @@ namespace {
 #define VL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2")))
 
 constexpr int kLanes = 32;
-// Pixels whose whole-number results are listed before the rule fixes them;
-// 16-bit indices.
-constexpr int kChunk = 4096;
+static_assert(kBlendListSlack >= kLanes);
 
 // Byte permutations between 32 pixels and 16-bit channel planes.
 struct Permutations {
@@ -62,8 +60,9 @@ VL_AVX512 inline __mmask32 Is255Times(__m512i x, __m512i q) {
   return _mm512_cmpeq_epi16_mask(x, _mm512_sub_epi16(_mm512_slli_epi16(q, 8), q));
 }
 
-// Blends `count` pixels (at most kChunk) and lists the ones left to the rule;
-// their destination bytes stay as they were. Returns how many were listed.
+// Blends `count` pixels (at most kBlendChunk) and lists the ones left to the
+// rule; their destination bytes stay as they were. Returns how many were
+// listed.
 template <bool kFullOpacity>
 VL_AVX512 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity,
                          std::uint16_t* listed) {
@@ -160,19 +159,8 @@ VL_AVX512 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std:
 
 }  // namespace
 
-VL_AVX512 void BlendAvx512(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
-  // f = 0 and g = 1 exactly: nothing changes.
-  if (factors.opacity == 0) return;
-  // Room for a whole vector of indices past the last one listed.
-  std::uint16_t listed[kChunk + kLanes];
-  for (int i = 0; i < count; i += kChunk) {
-    const int n = count - i < kChunk ? count - i : kChunk;
-    std::uint8_t* dp = d + 3 * i;
-    const std::uint8_t* sp = s + 4 * i;
-    const int whole = factors.opacity == 255 ? BlendChunk<true>(dp, sp, n, 255, listed)
-                                             : BlendChunk<false>(dp, sp, n, factors.opacity, listed);
-    BlendListedPixelsLiteral(dp, sp, listed, whole, factors);
-  }
+void BlendAvx512(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
+  BlendInChunks(d, s, count, factors, BlendChunk<true>, BlendChunk<false>);
 }
 
 bool CanBlendAvx512() {

@@ -72,6 +72,19 @@ void PremultiplyRow(std::uint8_t* p, int count) {
   fn(p, count);
 }
 
+void BlendInChunks(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors,
+                   BlendChunkFn fullOpacity, BlendChunkFn otherOpacity) {
+  // f = 0 and g = 1 exactly: nothing changes.
+  if (factors.opacity == 0) return;
+  const BlendChunkFn pass = factors.opacity == 255 ? fullOpacity : otherOpacity;
+  std::uint16_t listed[kBlendChunk + kBlendListSlack];
+  for (int i = 0; i < count; i += kBlendChunk) {
+    const int n = count - i < kBlendChunk ? count - i : kBlendChunk;
+    const int whole = pass(d + 3 * i, s + 4 * i, n, factors.opacity, listed);
+    BlendListedPixelsLiteral(d + 3 * i, s + 4 * i, listed, whole, factors);
+  }
+}
+
 std::vector<BlendKernel> BlendKernels() {
   std::vector<BlendKernel> kernels;
   if (CanBlendAvx512()) kernels.push_back({"AVX-512", BlendAvx512});

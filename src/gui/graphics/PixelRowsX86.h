@@ -23,6 +23,19 @@
 namespace gs::pixel {
 
 #if defined(__x86_64__) || defined(__i386__)
+// One pass of a fast kernel over at most kBlendChunk pixels: blends them,
+// writes the indices of the pixels it leaves to the rule to `listed` (room
+// for kBlendChunk + kBlendListSlack) and returns how many there are.
+constexpr int kBlendChunk = 4096;
+constexpr int kBlendListSlack = 32;
+using BlendChunkFn = int (*)(std::uint8_t* bgr, const std::uint8_t* bgra, int count, std::uint8_t opacity,
+                             std::uint16_t* listed);
+
+// Blends a row chunk by chunk with a kernel's pass for full opacity or for
+// the other opacities, each chunk followed by the rule for its listed pixels.
+void BlendInChunks(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors,
+                   BlendChunkFn fullOpacity, BlendChunkFn otherOpacity);
+
 // 32 pixels at a time; needs AVX-512 BW, VBMI and VBMI2.
 void BlendAvx512(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors);
 bool CanBlendAvx512();
