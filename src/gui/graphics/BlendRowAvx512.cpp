@@ -47,9 +47,6 @@ VL_AVX512 inline __m512i Widen(__m256i v) {
 }
 VL_AVX512 inline __m256i Low256(__m512i v) { return _mm512_mask_extracti64x4_epi64(_mm256_setzero_si256(), 0xFF, v, 0); }
 
-// Byte masks in plain loads and stores: masked forms cost far more in the
-// loop, so only the last pixels of a row use them.
-
 // floor(x / 255) for every 16-bit x.
 VL_AVX512 inline __m512i Divide255(__m512i x) {
   return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(short(0x8081))), 7);
@@ -81,7 +78,8 @@ VL_AVX512 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std:
     const int n = count - i < kLanes ? count - i : kLanes;
     const std::uint8_t* sp = s + 4 * i;
     std::uint8_t* dp = d + 3 * i;
-    // The last pixels of a row are read and written through byte masks.
+    // The last pixels of a row are read and written through byte masks; the
+    // masked forms cost far more than plain loads and stores in the loop.
     __mmask64 d0 = ~0ull, d1 = 0xFFFFFFFFull;
     __mmask32 valid = ~0u;
     __m512i S0, S1;
