@@ -10,8 +10,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 namespace gs::pixel {
 
 namespace {

@@ -35,8 +35,9 @@ void BlendRowLiteral(std::uint8_t* bgr, const std::uint8_t* bgra, int count, con
 void BlendListedPixelsLiteral(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count,
                               const BlendFactors& factors);
 
-// The fast blend kernels this processor can run, the one BlendRow uses first,
-// so that tests can hold each of them to the rule.
+// The blend kernels this processor can run: the one BlendRow uses first, the
+// portable literal loop last, so that tests and benchmarks can hold each of
+// them to the rule.
 using BlendRowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, const BlendFactors&);
 struct BlendKernel {
   const char* name;
