@@ -10,32 +10,16 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace gs::pixel {
 
 namespace {
 
-#define VL_AVX2 __attribute__((target("avx2,popcnt")))
+#define VL_AVX2 __attribute__((target("avx2")))
 
 constexpr int kPixels = 16;
-static_assert(kBlendListSlack >= kPixels);
-
-// For each set of eight lanes that need the rule (one bit each), the pixel
-// offsets of those lanes, packed to the front.
-struct ListedOffsets {
-  alignas(16) std::uint16_t offsets[256][8];
-  ListedOffsets() {
-    // Lanes 0-3 and 4-7 of a half are pixels 0-3 and 8-11 of its group.
-    static constexpr std::uint16_t kPixelOfLane[8] = {0, 1, 2, 3, 8, 9, 10, 11};
-    for (int bits = 0; bits < 256; ++bits) {
-      int n = 0;
-      for (int lane = 0; lane < 8; ++lane)
-        if (bits & (1 << lane)) offsets[bits][n++] = kPixelOfLane[lane];
-      while (n < 8) offsets[bits][n++] = 0;
-    }
-  }
-};
-
-const ListedOffsets kListed;
+static_assert(kBlendChunk % kPixels == 0);
 
 // floor(x / 255) for every 16-bit x.
 VL_AVX2 inline __m256i Divide255(__m256i x) {
@@ -47,28 +31,22 @@ VL_AVX2 inline __m256i Is255Times(__m256i x, __m256i q) {
   return _mm256_cmpeq_epi16(x, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
 }
 
-// Appends the pixels of set lanes, `first` being the pixel of lane 0.
-VL_AVX2 inline int List(std::uint16_t* listed, int count, __m256i lanes, int first) {
-  // One byte per lane: lanes 0-7 in bits 0-7, lanes 8-15 in bits 16-23.
-  const unsigned bits = unsigned(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, _mm256_setzero_si256())));
-  const unsigned low = bits & 0xFF, high = (bits >> 16) & 0xFF;
-  const __m128i base = _mm_set1_epi16(short(first));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(listed + count),
-                   _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kListed.offsets[low])), base));
-  count += __builtin_popcount(low);
-  // The second half holds pixels 4-7 and 12-15.
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(listed + count),
-                   _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kListed.offsets[high])),
-                                 _mm_add_epi16(base, _mm_set1_epi16(4))));
-  return count + __builtin_popcount(high);
+// Marks the pixels of set lanes, lane order being pixels 0-3, 8-11, 4-7,
+// 12-15; `first` is a multiple of 16.
+VL_AVX2 inline void Mark(std::uint8_t* marks, __m256i lanes, int first) {
+  // One bit per lane: lanes 0-7 in bits 0-7, lanes 8-15 in bits 16-23.
+  const unsigned b = unsigned(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, _mm256_setzero_si256())));
+  const std::uint16_t pixels =
+      std::uint16_t((b & 0xF) | ((b >> 12) & 0xF0) | ((b << 4) & 0xF00) | ((b >> 8) & 0xF000));
+  std::memcpy(marks + first / 8, &pixels, sizeof pixels);
 }
 
-// Blends `count` pixels (at most kBlendChunk) and lists the ones left to the
+// Blends `count` pixels (at most kBlendChunk) and marks the ones left to the
 // rule, the last count % 16 among them; their destination bytes stay as they
-// were. Returns how many were listed.
+// were.
 template <bool kFullOpacity>
-VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity,
-                       std::uint16_t* listed) {
+VL_AVX2 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity,
+                        std::uint8_t* marks) {
   // Four BGRA pixels of a half to blue, green, red and alpha quarters.
   const __m256i groupSource = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
                                                5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -85,7 +63,6 @@ VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::u
   const __m256i lastSix = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1);
   const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
   const __m256i opacityLanes = _mm256_set1_epi16(opacity);
-  int listedCount = 0;
   int i = 0;
   for (; i + kPixels <= count; i += kPixels) {
     const std::uint8_t* sp = s + 4 * i;
@@ -139,9 +116,9 @@ VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::u
         whole = _mm256_or_si256(whole, _mm256_and_si256(isWhole, Is255Times(n255, result[c])));
       }
       whole = _mm256_andnot_si256(settled, whole);
-      listedCount = List(listed, listedCount, whole, i);
+      Mark(marks, whole, i);
     }
-    // The listed pixels keep all three channels for the rule to read.
+    // The marked pixels keep all three channels for the rule to read.
     const __m256i keep = _mm256_or_si256(_mm256_andnot_si256(opaque, settled), whole);
     for (int c = 0; c < 3; ++c) {
       result[c] = _mm256_blendv_epi8(result[c], dst[c], keep);
@@ -159,19 +136,18 @@ VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::u
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 32), _mm256_castsi256_si128(tail));
   }
   // The last pixels of the chunk follow the rule itself.
-  for (; i < count; ++i) listed[listedCount++] = std::uint16_t(i);
-  return listedCount;
+  for (; i < count; ++i) marks[i / 8] |= std::uint8_t(1u << (i % 8));
 }
 
 }  // namespace
 
 void BlendAvx2(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
-  BlendInChunks(d, s, count, factors, BlendChunk<true>, BlendChunk<false>);
+  BlendInChunks(d, s, count, factors, BlendChunk<true>, BlendChunk<false>, BlendListedPixelsAvx2);
 }
 
 bool CanBlendAvx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return __builtin_cpu_supports("avx2");
 }
 
 }  // namespace gs::pixel

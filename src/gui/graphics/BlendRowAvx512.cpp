@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace gs::pixel {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 #define VL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2")))
 
 constexpr int kLanes = 32;
-static_assert(kBlendListSlack >= kLanes);
+static_assert(kBlendChunk % kLanes == 0);
 
 // Byte permutations between 32 pixels and 16-bit channel planes.
 struct Permutations {
@@ -57,12 +59,11 @@ VL_AVX512 inline __mmask32 Is255Times(__m512i x, __m512i q) {
   return _mm512_cmpeq_epi16_mask(x, _mm512_sub_epi16(_mm512_slli_epi16(q, 8), q));
 }
 
-// Blends `count` pixels (at most kBlendChunk) and lists the ones left to the
-// rule; their destination bytes stay as they were. Returns how many were
-// listed.
+// Blends `count` pixels (at most kBlendChunk) and marks the ones left to the
+// rule; their destination bytes stay as they were.
 template <bool kFullOpacity>
-VL_AVX512 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity,
-                         std::uint16_t* listed) {
+VL_AVX512 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity,
+                          std::uint8_t* marks) {
   const __m512i fromSource[4] = {Load(kPermutations.source[0]), Load(kPermutations.source[1]),
                                  Load(kPermutations.source[2]), Load(kPermutations.source[3])};
   const __m512i fromDestination[3] = {Load(kPermutations.destination[0]), Load(kPermutations.destination[1]),
@@ -70,11 +71,8 @@ VL_AVX512 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std:
   const __m512i packLow = Load(kPermutations.packed[0]), packHigh = Load(kPermutations.packed[1]);
   const __mmask64 lowBytes = 0x5555555555555555ull;
   const __m512i zero = _mm512_setzero_si512(), k255 = _mm512_set1_epi16(255), one = _mm512_set1_epi16(1);
-  const __m512i opacityLanes = _mm512_set1_epi16(opacity), step = _mm512_set1_epi16(kLanes);
-  __m512i pixelIndex = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
-                                        12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  int listedCount = 0;
-  for (int i = 0; i < count; i += kLanes, pixelIndex = _mm512_add_epi16(pixelIndex, step)) {
+  const __m512i opacityLanes = _mm512_set1_epi16(opacity);
+  for (int i = 0; i < count; i += kLanes) {
     const int n = count - i < kLanes ? count - i : kLanes;
     const std::uint8_t* sp = s + 4 * i;
     std::uint8_t* dp = d + 3 * i;
@@ -133,9 +131,8 @@ VL_AVX512 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std:
         result[c] = Divide255(n255);
         whole |= isWhole & Is255Times(n255, result[c]);
       }
-      // The listed pixels keep all three channels for the rule to read.
-      _mm512_storeu_si512(listed + listedCount, _mm512_maskz_compress_epi16(whole, pixelIndex));
-      listedCount += __builtin_popcount(whole);
+      // The marked pixels keep all three channels for the rule to read.
+      std::memcpy(marks + i / 8, &whole, sizeof whole);
     }
     for (int c = 0; c < 3; ++c) {
       result[c] = _mm512_mask_mov_epi16(result[c], ~open | whole, dst[c]);
@@ -152,13 +149,12 @@ VL_AVX512 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std:
       _mm512_mask_storeu_epi8(dp + 64, d1, high);
     }
   }
-  return listedCount;
 }
 
 }  // namespace
 
 void BlendAvx512(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
-  BlendInChunks(d, s, count, factors, BlendChunk<true>, BlendChunk<false>);
+  BlendInChunks(d, s, count, factors, BlendChunk<true>, BlendChunk<false>, BlendListedPixelsAvx512);
 }
 
 bool CanBlendAvx512() {

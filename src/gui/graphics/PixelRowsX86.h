@@ -7,8 +7,8 @@
 // number it lies at least 1 / 65025 from both neighbouring integers, far more
 // than the double rounding error (about 1e-13), so the rule gives floor(v).
 // When v is whole the double sum may land just below it and the rule give
-// v - 1; such pixels are listed and left to the rule itself
-// (BlendListedPixelsLiteral), which reads their untouched destination.
+// v - 1; such pixels are listed and left to the rule itself, which reads
+// their untouched destination.
 //
 // floor(v) and whether v is whole come out of 16-bit lanes exactly. With
 // c = 255 hs + rs and 65025 - c = 255 hd + rd (rs, rd < 255, rs + rd being 0
@@ -23,18 +23,27 @@
 namespace gs::pixel {
 
 #if defined(__x86_64__) || defined(__i386__)
-// One pass of a fast kernel over at most kBlendChunk pixels: blends them,
-// writes the indices of the pixels it leaves to the rule to `listed` (room
-// for kBlendChunk + kBlendListSlack) and returns how many there are.
+// One pass of a fast kernel over at most kBlendChunk pixels: blends them and
+// marks the pixels it leaves to the rule in `marks`, one bit per pixel from
+// bit 0 of byte 0 (the caller clears them; the pass may write a whole group's
+// bits, zeros included).
 constexpr int kBlendChunk = 4096;
-constexpr int kBlendListSlack = 32;
-using BlendChunkFn = int (*)(std::uint8_t* bgr, const std::uint8_t* bgra, int count, std::uint8_t opacity,
-                             std::uint16_t* listed);
+using BlendChunkFn = void (*)(std::uint8_t* bgr, const std::uint8_t* bgra, int count, std::uint8_t opacity,
+                              std::uint8_t* marks);
+
+// The rule for the listed pixels of a chunk, eight at a time in double lanes
+// (BlendListedX86.cpp); `end` counts the row's pixels from the chunk's start.
+using BlendListedFn = void (*)(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count,
+                               int end, const BlendFactors& factors);
+void BlendListedPixelsAvx2(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count,
+                           int end, const BlendFactors& factors);
+void BlendListedPixelsAvx512(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count,
+                             int end, const BlendFactors& factors);
 
 // Blends a row chunk by chunk with a kernel's pass for full opacity or for
 // the other opacities, each chunk followed by the rule for its listed pixels.
 void BlendInChunks(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors,
-                   BlendChunkFn fullOpacity, BlendChunkFn otherOpacity);
+                   BlendChunkFn fullOpacity, BlendChunkFn otherOpacity, BlendListedFn rule);
 
 // 32 pixels at a time; needs AVX-512 BW, VBMI and VBMI2.
 void BlendAvx512(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors);

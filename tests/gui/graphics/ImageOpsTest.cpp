@@ -162,6 +162,11 @@ TEST(ImageBlend, RandomRowsOfEveryLengthMatchTheRule) {
     // Transparent and opaque pixels among the others, as in skins.
     for (int i = 0; i < n; ++i)
       if (rng() % 3 == 0) src[std::size_t(4 * i + 3)] = rng() % 2 ? 255 : 0;
+    // In every other row the last pixels have equal colours, whole results
+    // that the rule itself takes, up to the row's last byte.
+    if (n % 2)
+      for (int i = std::max(0, n - 20); i < n; ++i)
+        for (int ch = 0; ch < 3; ++ch) src[std::size_t(4 * i + ch)] = dst[std::size_t(3 * i + ch)];
     int opacity = n % 5 == 0 ? 255 : int(rng() % 256);
     std::string difference = FirstDifferenceFromTheRule(src, dst, opacity);
     ASSERT_EQ(difference, "") << "length " << n;
