@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/Apploader.h"
 #include "app/Main.h"
 #include "platform/vcl/Exceptions.h"
 #include "platform/vcl/Forms.h"
@@ -58,8 +59,14 @@ int main(int argc, char** argv) {
     StartPanel();
     // Frames of 16 ms: timers, hover and idle work run as they would live.
     for (long t = 0; t < settleMs; t += 16) {
-      win::headless::AdvanceClock(16);
-      vcl::Application->ProcessMessages();
+      // What a window procedure throws is shown and the panel goes on, as in
+      // the panel's own loop.
+      try {
+        win::headless::AdvanceClock(16);
+        vcl::Application->ProcessMessages();
+      } catch (...) {
+        vcl::Application->HandleException(vcl::Application);
+      }
     }
   } catch (const vcl::Exception& e) {
     std::fprintf(stderr, "vorlane-snapshot: %s\n", e.what());
@@ -67,6 +74,12 @@ int main(int argc, char** argv) {
   }
   if (!win::headless::SnapshotToPng(out)) {
     std::fprintf(stderr, "vorlane-snapshot: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  // The picture is written either way; a panel without its application is a
+  // failure that scripts must see.
+  if (!LastLoadReport().shown) {
+    std::fprintf(stderr, "vorlane-snapshot: the application did not load (%s written)\n", out.c_str());
     return 1;
   }
   return 0;

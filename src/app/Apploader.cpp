@@ -1,9 +1,12 @@
 #include "app/Apploader.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <typeinfo>
 
+#include "app/CrashReport.h"
 #include "gui/widgets/Common.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/IntParse.h"
@@ -67,6 +70,11 @@ HostMessageHandler& MessageHandler() {
 HostExceptionReporter& ExceptionReporter() {
   static HostExceptionReporter reporter = ReportToStandardError;
   return reporter;
+}
+
+LoadReport& LastReport() {
+  static LoadReport report;
+  return report;
 }
 
 void Report(std::exception_ptr error) noexcept {
@@ -141,6 +149,7 @@ std::int32_t ReadProgramAppID() { return ReadProgramAppID(gs::ProgramFolder()); 
 
 std::int32_t SendCommand(AppData& app, std::uint32_t code, void* param) noexcept {
   if (!app.Command) return 0;
+  CrashScope scope("command", code);
   try {
     return app.Command(code, param);
   } catch (...) {
@@ -151,6 +160,7 @@ std::int32_t SendCommand(AppData& app, std::uint32_t code, void* param) noexcept
 
 void RelayIdle(AppData& app) noexcept {
   if (!app.IdleProc) return;
+  CrashScope scope("idle procedure", 0);
   try {
     app.IdleProc(0);
   } catch (...) {
@@ -160,6 +170,7 @@ void RelayIdle(AppData& app) noexcept {
 
 void RelayMessage(AppData& app, VlMsg* msg, std::uint8_t* handled) noexcept {
   if (!app.Hook || !app.Hook->Code) return;
+  CrashScope scope("message hook", msg ? msg->message : 0);
   try {
     app.Hook->Code(app.Hook->Data, msg, handled);
   } catch (...) {
@@ -167,21 +178,33 @@ void RelayMessage(AppData& app, VlMsg* msg, std::uint8_t* handled) noexcept {
   }
 }
 
-bool BindPlugin(AppRecord& record, std::u16string_view dllPath) {
+bool BindPlugin(AppRecord& record, std::u16string_view dllPath, std::string* why) {
   AppData& app = record.data;
   const std::u16string path(dllPath);
   const std::u16string folder = gs::FolderOf(path);
+  auto fail = [why](std::string cause) {
+    if (why) *why = std::move(cause);
+    return false;
+  };
 
+  // The file alone tells the commonest mistakes (missing, a folder, another
+  // architecture) more plainly than the loader does.
+  if (std::string problem = PluginFileProblem(win::ToUtf8(path)); !problem.empty()) return fail(problem);
   win::HMODULE module = win::LoadLibraryW(path.c_str());
-  if (!module) return false;
+  if (!module) {
+    const char* error = dlerror();
+    return fail(std::string("the loader refused it: ") + (error ? error : "unknown error"));
+  }
   const auto command = reinterpret_cast<AppCommandProc>(win::GetProcAddress(module, "Command"));
   if (!command) {
     // Not a plug-in: nothing was sent, so nothing can refer to it.
+    std::string cause = MissingCommandCause(module);
     win::FreeLibrary(module);
-    return false;
+    return fail(cause);
   }
   app.Module = module;
   app.Command = command;
+  NoteCrashPlugin(win::ToUtf8(path).c_str(), module);
 
   app.Windows = nullptr;
   app.InitReply = 0;
@@ -227,10 +250,39 @@ void LoadApp(AppMap& apps, std::u16string_view programFolder) {
   const std::u16string mainDll = ReadProgramSetup(programFolder, u"MainDll");
   const std::u16string dllPath = std::u16string(programFolder) + name + u"/" + mainDll;
 
+  LoadReport& report = LastReport();
+  report = LoadReport{};
+  report.programFolder = std::u16string(programFolder);
+  report.problems = CheckDescriptors(programFolder);
+
   auto record = std::make_unique<AppRecord>();
-  if (!BindPlugin(*record, dllPath)) return;
-  const std::int32_t id = record->info.AppID;
-  apps.emplace(id, std::move(record));
+  std::string why;
+  if (BindPlugin(*record, dllPath, &why)) {
+    const std::int32_t id = record->info.AppID;
+    const std::int32_t programId = ReadProgramAppID(programFolder);
+    report.shown = id == programId && id != 0;
+    apps.emplace(id, std::move(record));
+  } else {
+    report.problems.push_back(Problem{Problem::Severity::Error, win::ToUtf8(dllPath), why});
+  }
+  for (const Problem& p : report.problems) std::fprintf(stderr, "vorlane: %s\n", FormatProblem(p).c_str());
+  if (!report.shown && report.problems.empty())
+    std::fprintf(stderr, "vorlane: %s: error: the application is not shown\n", win::ToUtf8(dllPath).c_str());
+  std::fflush(stderr);
+}
+
+const LoadReport& LastLoadReport() { return LastReport(); }
+
+std::string LoadFailureLine() {
+  const LoadReport& report = LastReport();
+  if (report.shown) return {};
+  const Problem* main = MainProblem(report.problems);
+  if (!main) return "The application did not load.";
+  // Files are named from the program folder: the line has little room.
+  std::string line = "Not loaded: " + main->file + ": " + main->cause;
+  const std::string folder = win::ToUtf8(report.programFolder);
+  for (std::size_t at; !folder.empty() && (at = line.find(folder)) != std::string::npos;) line.erase(at, folder.size());
+  return line;
 }
 
 void LoadApp(AppMap& apps) { LoadApp(apps, gs::ProgramFolder()); }
@@ -258,6 +310,7 @@ void SendStop(AppData& app, std::uint32_t currentId) {
 // ---- The host callback -----------------------------------------------------
 
 extern "C" std::int32_t HostCallback(std::uint32_t code, void* data) {
+  CrashScope scope("plug-in message", code);
   try {
     if (MessageHandler()) MessageHandler()(code, data);
   } catch (...) {

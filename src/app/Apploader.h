@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Diagnostics.h"
 #include "vorlane/plugin.h"
 
 // The host's side of one bound plug-in: the AppData record the plug-in sees
@@ -68,14 +69,33 @@ std::int32_t ReadProgramAppID(std::u16string_view programFolder);
 // Reads Name and MainDll from the program's AppSetup.ini, binds
 // "<programFolder><Name>/<MainDll>" and files the record under its AppID.
 // When the plug-in cannot be bound the map stays as it was.
+//
+// Whatever keeps the application from loading or showing, and whatever in the
+// descriptors looks like a mistake, is written to standard error, one line per
+// problem naming the file and the cause, and kept in LastLoadReport().
 void LoadApp(AppMap& apps);
 void LoadApp(AppMap& apps, std::u16string_view programFolder);
+
+// What the last LoadApp found. `shown` is true when the plug-in is bound under
+// the program's own AppID (not 0), that is when the panel will show it.
+struct LoadReport {
+  bool shown = false;
+  std::u16string programFolder;
+  Problems problems;
+};
+const LoadReport& LastLoadReport();
+
+// One line for the panel when the last LoadApp left it without an
+// application: the main cause and the file's name relative to the program
+// folder. Empty when the application is shown.
+std::string LoadFailureLine();
 
 // Loads the plug-in at `dllPath`, resolves "Command" and runs the load exchange
 // (APCMD_INIT_WORD, APCMD_GET_LAYOUT, APCMD_INIT_BLOCK_A, APCMD_INIT_LIST once
 // or twice, APCMD_INIT_BLOCK_B) into `record`. False when the file cannot be
-// loaded or has no "Command" export; then no command has been sent.
-bool BindPlugin(AppRecord& record, std::u16string_view dllPath);
+// loaded or has no "Command" export; then no command has been sent, and
+// `why` (when given) says why, without the file's name.
+bool BindPlugin(AppRecord& record, std::u16string_view dllPath, std::string* why = nullptr);
 
 // The start exchange: APCMD_GET_IDLE_PROC, APCMD_GET_MESSAGE_HOOK, then
 // APCMD_REGISTER_HOST with a registration record that lives for this call

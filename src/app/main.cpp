@@ -1,3 +1,11 @@
+#include "app/Checker.h"
+#include "app/CrashReport.h"
 #include "app/Main.h"
 
-int main() { return RunPanelProgram(); }
+// The panel takes no arguments; "--check [FOLDER]" checks a program folder
+// instead of running the panel.
+int main(int argc, char** argv) {
+  if (const int status = RunCheckCommand(argc, argv); status >= 0) return status;
+  InstallCrashReport();
+  return RunPanelProgram();
+}

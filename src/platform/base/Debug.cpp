@@ -1,6 +1,7 @@
 #include "platform/base/Debug.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -31,9 +32,16 @@ void OutputDebugStringA(const char* text) {
     hook(line);
     return;
   }
+  const char* wanted = std::getenv("VORLANE_DEBUG");
+  if (!wanted || !*wanted) return;
   std::fwrite(line.data(), 1, line.size(), stderr);
   if (line.empty() || line.back() != '\n') std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+WindowCallNote& CurrentWindowCall() {
+  static WindowCallNote note;
+  return note;
 }
 
 DebugOutputHook SetDebugOutputHook(DebugOutputHook hook) {

@@ -213,14 +213,22 @@ LRESULT DispatchMessageW(const MSG* msg) {
     --S().callDepth;
     return 0;
   }
-  LRESULT r = Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-  if (msg->message == WM_PAINT) {
-    // A procedure that did not validate its window would otherwise be sent
-    // WM_PAINT forever: what it left is taken as painted.
+  // A procedure that did not validate its window, or threw while painting,
+  // would otherwise be sent WM_PAINT forever: what it left is taken as painted.
+  auto validate = [msg] {
+    if (msg->message != WM_PAINT) return;
     if (Window* w = Find(msg->hwnd); w && (w->update || w->internalPaint)) {
       RedrawWindow(msg->hwnd, nullptr, 0, RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
     }
+  };
+  LRESULT r = 0;
+  try {
+    r = Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  } catch (...) {
+    validate();
+    throw;
   }
+  validate();
   return r;
 }
 

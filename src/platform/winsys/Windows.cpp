@@ -2,6 +2,8 @@
 // the parent, owner and sibling relations.
 #include "platform/winsys/WindowSystem.h"
 
+#include "platform/base/Debug.h"
+
 #include <algorithm>
 
 namespace win::detail {
@@ -53,14 +55,31 @@ bool Shown(const Window& w) {
   return true;
 }
 
+// Counts a window procedure on the stack and notes its message for crash
+// reports, undoing both also when the procedure throws.
+class ProcScope {
+ public:
+  ProcScope(HWND hwnd, UINT msg) : m_saved(CurrentWindowCall()) {
+    ++S().callDepth;
+    CurrentWindowCall() = {std::uint32_t(hwnd), std::uint32_t(msg), true};
+  }
+  ~ProcScope() {
+    --S().callDepth;
+    CurrentWindowCall() = m_saved;
+  }
+  ProcScope(const ProcScope&) = delete;
+  ProcScope& operator=(const ProcScope&) = delete;
+
+ private:
+  WindowCallNote m_saved;
+};
+
 LRESULT Call(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = Find(hwnd);
   if (!w || !w->proc) return 0;
   WNDPROC proc = w->proc;
-  ++S().callDepth;
-  LRESULT r = proc(hwnd, msg, wp, lp);
-  --S().callDepth;
-  return r;
+  ProcScope scope(hwnd, msg);
+  return proc(hwnd, msg, wp, lp);
 }
 
 void ParkWindow(HWND hwnd) {
@@ -333,10 +352,8 @@ std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!proc) return 0;
-  ++S().callDepth;
-  LRESULT r = proc(hwnd, msg, wp, lp);
-  --S().callDepth;
-  return r;
+  detail::ProcScope scope(hwnd, msg);
+  return proc(hwnd, msg, wp, lp);
 }
 
 std::u16string GetClassName(HWND hwnd) {

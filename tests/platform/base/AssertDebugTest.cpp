@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -23,7 +25,22 @@ TEST(DebugOutput, HookReceivesLinesAndCanBeRemoved) {
   win::OutputDebugStringA(nullptr);
   win::SetDebugOutputHook(previous);
   EXPECT_EQ(lines, (std::vector<std::string>{"Matrix Receive Data: 1", ""}));
-  testing::internal::CaptureStderr();
-  win::OutputDebugStringA("to stderr");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr\n");
+}
+
+TEST(DebugOutput, ReachesStandardErrorOnlyWhenAsked) {
+  const char* before = std::getenv("VORLANE_DEBUG");
+  const std::string saved = before ? before : "";
+  for (const char* value : {static_cast<const char*>(nullptr), "", "1"}) {
+    if (value)
+      setenv("VORLANE_DEBUG", value, 1);
+    else
+      unsetenv("VORLANE_DEBUG");
+    testing::internal::CaptureStderr();
+    win::OutputDebugStringA("to stderr");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), value && *value ? "to stderr\n" : "") << (value ? value : "unset");
+  }
+  if (before)
+    setenv("VORLANE_DEBUG", saved.c_str(), 1);
+  else
+    unsetenv("VORLANE_DEBUG");
 }
