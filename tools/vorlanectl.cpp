@@ -10,14 +10,13 @@
 #include "platform/base/Strings.h"
 #include "platform/winsys/Backend.h"
 #include "platform/winsys/User.h"
+#include "vorlane/remote.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-constexpr win::WPARAM kFromSuite = 0x55;  // the letter U
 
 int Usage() {
   std::fprintf(stderr, "usage: vorlanectl close NAME\n       vorlanectl restore NAME\n");
@@ -31,14 +30,14 @@ int main(int argc, char** argv) {
   std::string command = argv[1], name = argv[2];
   win::UINT message = 0;
   if (command == "close")
-    message = win::WM_USER + 1;
+    message = VLREMOTE_CLOSE;
   else if (command == "restore")
-    message = win::WM_USER + 3;
+    message = VLREMOTE_RESTORE;
   else
     return Usage();
 
   std::u16string caption = win::FromUtf8(name);
-  win::HWND panel = win::FindWindowW(u"TMainForm", caption.c_str());
+  win::HWND panel = win::FindWindowW(win::FromUtf8(VLREMOTE_PANEL_CLASS).c_str(), caption.c_str());
   if (!panel) {
     if (std::strcmp(win::CurrentBackend().Name(), "x11") != 0)
       std::fprintf(stderr, "vorlanectl: no X display could be opened, so no panel can be reached\n");
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vorlanectl: no panel of application \"%s\" is running\n", name.c_str());
     return 1;
   }
-  if (!win::PostMessageW(panel, message, kFromSuite, 0)) {
+  if (!win::PostMessageW(panel, message, VLREMOTE_RESTORE_KEY, 0)) {
     std::fprintf(stderr, "vorlanectl: the panel of application \"%s\" went away before it could be told\n",
                  name.c_str());
     return 1;
