@@ -44,7 +44,15 @@ class DemoTest : public ::testing::Test {
   std::vector<std::string> m_boxes;
 };
 
-TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMask) {
+// Ends a box that a failing test left open.
+void EndAboutBox() {
+  if (HWND about = FindWindowW(u"AboutForm", nullptr)) PostMessageW(about, WM_CLOSE, 0, 0);
+}
+
+// The demo lives once per process, as in the program: its About box is tried
+// on the same panel, with a minimize, a restore and a close arriving from
+// outside while it is open.
+TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMaskWithRequestsFromOutside) {
   ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
   HWND cpu = FindWindowW(u"MonitorWindow", nullptr);
   ASSERT_NE(cpu, 0u);
@@ -65,8 +73,6 @@ TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMask) {
   EXPECT_NE(ToUtf8(m_panel->StatusLabel()->Caption()).find("CPU"), std::string::npos);
   EXPECT_TRUE(m_panel->InfoLine()->Visible());
 
-  // The demo lives once per process, as in the program: its About box is
-  // tried on the same panel.
   HWND memory = 0;
   for (HWND w : TopLevelZOrder())
     if (GetClassName(w) == u"MonitorWindow" && (!memory || Rect(w).left > Rect(memory).left)) memory = w;
@@ -82,11 +88,68 @@ TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMask) {
     const int left = panel.left + (1019 - 340) / 2, top = panel.top + (559 - 150) / 2;
     headless::Click(left + 340 - 24 - 48, top + 150 - 16 - 15);  // OK
   });
-  headless::Click(m.right - 28 - 48, m.bottom - 24 - 15);  // About
+  const POINT about{m.right - 28 - 48, m.bottom - 24 - 15};
+  const POINT ok{panel.left + (1019 - 340) / 2 + 340 - 24 - 48, panel.top + (559 - 150) / 2 + 150 - 16 - 15};
+  headless::Click(about.x, about.y);
   EXPECT_TRUE(maskWhileOpen);
   EXPECT_TRUE(boxWhileOpen);
   EXPECT_EQ(FindWindowW(nullptr, u"MaskForm"), 0u);
   EXPECT_EQ(FindWindowW(u"AboutForm", nullptr), 0u);
+
+  // Minimized by the window system and restored from outside while the box
+  // is open: the panel and the demo's windows come back, the box stays open,
+  // above them, modal (the windows behind it take no input) and with the
+  // keyboard, and still answers a click.
+  // A box that does not answer is ended by a last step rather than hang the
+  // test; steps left over run at the next wait and look at the phase.
+  int phase = 2;
+  bool restored = false, boxStayed = false, windowsShown = false, windowsDisabled = false, focusInBox = false;
+  headless::QueueStep([&] {
+    ShowWindow(m_panel->Handle(), SW_MINIMIZE);
+    PostMessageW(m_panel->Handle(), WM_USER + 3, 0x55, 0);
+  });
+  headless::QueueStep([&] {
+    restored = !IsIconic(m_panel->Handle()) && IsWindowVisible(m_panel->Handle());
+    const HWND box = FindWindowW(u"AboutForm", nullptr);
+    boxStayed = IsWindowVisible(box);
+    focusInBox = GetFocus() == box || IsChild(box, GetFocus());
+    windowsShown = IsWindowVisible(cpu) && IsWindowVisible(memory);
+    windowsDisabled = !IsWindowEnabled(cpu) && !IsWindowEnabled(memory) && !IsWindowEnabled(m_panel->Handle());
+    headless::Click(ok.x, ok.y);
+  });
+  headless::QueueStep([&] {
+    if (phase != 2) return;
+    ADD_FAILURE() << "OK did not close the box";
+    EndAboutBox();
+  });
+  headless::Click(about.x, about.y);
+  phase = 3;
+  EXPECT_TRUE(restored);
+  EXPECT_TRUE(boxStayed);
+  EXPECT_TRUE(windowsShown);
+  EXPECT_TRUE(windowsDisabled);
+  EXPECT_TRUE(focusInBox);
+  EXPECT_EQ(FindWindowW(u"AboutForm", nullptr), 0u);
+  EXPECT_TRUE(IsWindowEnabled(cpu) && IsWindowEnabled(memory) && IsWindowEnabled(m_panel->Handle()));
+
+  // Closed from outside while the box is open: the box's loop ends first;
+  // the plug-in stops (and destroys the window holding the About button,
+  // whose click opened the box) only after that loop has returned.
+  bool boxOpenAtClose = false;
+  headless::QueueStep([&] {
+    boxOpenAtClose = FindWindowW(u"AboutForm", nullptr) != 0;
+    PostMessageW(m_panel->Handle(), WM_USER + 1, 0, 0);
+  });
+  headless::QueueStep([&] {
+    if (phase != 3 || !FindWindowW(u"AboutForm", nullptr)) return;
+    ADD_FAILURE() << "the close left the box open";
+    EndAboutBox();
+  });
+  headless::Click(about.x, about.y);
+  EXPECT_TRUE(boxOpenAtClose);
+  EXPECT_EQ(FindWindowW(u"AboutForm", nullptr), 0u);
+  EXPECT_EQ(FindWindowW(nullptr, u"MaskForm"), 0u);
+  EXPECT_EQ(FindWindowW(u"MonitorWindow", nullptr), 0u) << "the close did not stop the demo";
 }
 
 }  // namespace

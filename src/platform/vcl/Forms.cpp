@@ -14,6 +14,21 @@ std::vector<TCustomForm*>& AllForms() {
   return forms;
 }
 
+// Those of `windows` (and `self`) in their stacking order, top first.
+std::vector<HWND> StackingOf(HWND self, const std::vector<HWND>& windows) {
+  std::vector<HWND> order;
+  for (HWND w = GetWindow(self, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == self || std::find(windows.begin(), windows.end(), w) != windows.end()) order.push_back(w);
+  }
+  return order;
+}
+
+// The forms whose modal loops run, outermost first.
+std::vector<TCustomForm*>& ModalForms() {
+  static std::vector<TCustomForm*> forms;
+  return forms;
+}
+
 DWORD BorderStyleBits(TFormBorderStyle style) {
   switch (style) {
     case bsNone: return WS_POPUP;
@@ -45,6 +60,11 @@ TCustomForm::~TCustomForm() {
   }
   auto& forms = AllForms();
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  auto& running = ModalForms();
+  running.erase(std::remove(running.begin(), running.end(), this), running.end());
+  for (TCustomForm* f : forms) {
+    if (f->m_disabledBy == this) f->m_disabledBy = nullptr;
+  }
 }
 
 void TCustomForm::BeforeDestruction() {
@@ -205,6 +225,18 @@ void TCustomForm::Close() {
     m_modalResult = mrCancel;
     return;
   }
+  if (m_disabledBy) {
+    // Closing now could destroy what the running modal loops' callers still
+    // use (the control whose click opened the modal form): end those loops
+    // first and close when the one that disabled this form has returned.
+    m_closePending = true;
+    auto& running = ModalForms();
+    for (auto it = running.rbegin(); it != running.rend(); ++it) {
+      if ((*it)->m_modalResult == mrNone) (*it)->m_modalResult = mrCancel;
+      if (*it == m_disabledBy) break;
+    }
+    return;
+  }
   if (!CloseQuery()) return;
   TCloseAction action = caHide;
   DoClose(action);
@@ -245,29 +277,76 @@ TModalResult TCustomForm::ShowModal() {
     if (IsWindowEnabled(h)) {
       EnableWindow(h, FALSE);
       disabled.push_back(h);
+      f->m_disabledBy = this;
     }
   }
   m_modal = true;
   m_modalResult = mrNone;
+  ModalForms().push_back(this);
+  // The stacking of this form and the disabled ones, top first, as the loop
+  // keeps it.
+  std::vector<HWND> stacking;
+  // Forms destroyed inside the loop are gone from the window system; the
+  // others are found again by their windows.
+  auto finish = [&] {
+    auto& running = ModalForms();
+    running.erase(std::remove(running.begin(), running.end(), this), running.end());
+    m_modal = false;
+    for (HWND h : disabled) {
+      if (!IsWindow(h)) continue;
+      EnableWindow(h, TRUE);
+      auto* f = dynamic_cast<TCustomForm*>(FindControl(h));
+      if (!f || f->m_disabledBy != this) continue;
+      f->m_disabledBy = nullptr;
+      if (f->m_closePending) {
+        f->m_closePending = false;
+        PostMessageW(h, CM_DEFERREDCLOSE, 0, 0);
+      }
+    }
+  };
   try {
     Show();
     SetForegroundWindow(Handle());
+    stacking = StackingOf(Handle(), disabled);
     while (m_modalResult == mrNone) {
       Application->HandleMessage();
+      KeepModal(disabled, stacking);
       if (Application->Terminated())
         m_modalResult = mrCancel;
       else if (m_modalResult != mrNone)
         CloseModal();
     }
   } catch (...) {
-    m_modal = false;
-    for (HWND h : disabled) EnableWindow(h, TRUE);
+    finish();
     throw;
   }
-  m_modal = false;
-  for (HWND h : disabled) EnableWindow(h, TRUE);
+  finish();
   Hide();
   return m_modalResult;
+}
+
+void TCustomForm::KeepModal(const std::vector<HWND>& disabled, std::vector<HWND>& stacking) {
+  // Whatever a handler did in between (a restore of the panel that enables
+  // and raises its plug-in's windows, and focuses one) is undone: the
+  // disabled windows take no input, stay below this form and do not keep
+  // the focus.
+  // The keyboard is away when it is in a disabled window, or in none while
+  // one of them is the active window.
+  const HWND focus = GetFocus();
+  const HWND active = GetActiveWindow();
+  bool focusAway = false;
+  for (HWND h : disabled)
+    focusAway = focusAway || (focus ? focus == h || IsChild(h, focus) : active == h);
+  for (HWND h : disabled) {
+    if (IsWindow(h) && IsWindowEnabled(h)) EnableWindow(h, FALSE);
+  }
+  stacking.erase(std::remove_if(stacking.begin(), stacking.end(), [](HWND h) { return !IsWindow(h); }),
+                 stacking.end());
+  if (StackingOf(Handle(), stacking) != stacking) {
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+      SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  if (focusAway) ::win::SetFocus(Handle());
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
@@ -292,6 +371,9 @@ void TCustomForm::Dispatch(TMessage& m) {
       return;
     case CM_RELEASE:
       Free();
+      return;
+    case CM_DEFERREDCLOSE:
+      Close();
       return;
     case WM_SETFOCUS:
       if (m_activeControl && m_activeControl != this && m_activeControl->CanFocus()) {

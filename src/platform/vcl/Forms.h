@@ -64,13 +64,21 @@ class TCustomForm : public TWinControl {
   void SetModalResult(TModalResult result) { m_modalResult = result; }
   // Shows the form, disables the other forms and runs the message loop until
   // ModalResult is set (or the application terminates); returns ModalResult.
+  // The other forms stay disabled while the loop runs, whatever enables them.
   TModalResult ShowModal();
   bool Modal() const { return m_modal; }
 
   void SetVisible(bool visible) override;
   // Asks OnCloseQuery, then OnClose for an action: hide (the default), free,
   // minimize or nothing. Closing the main form ends the application's loop.
+  // A form that a modal loop has disabled does not close under that loop:
+  // the close cancels the modal forms from the innermost one down to the one
+  // that disabled this form, and runs once their loops have returned, from
+  // the loop around them (so nothing that the modal forms' callers still
+  // hold is destroyed beneath them).
   void Close();
+  // A close of this form waits for modal loops to end.
+  bool ClosePending() const { return m_closePending; }
   virtual bool CloseQuery();
   // Frees the form once the messages already queued have been handled.
   void Release();
@@ -100,6 +108,9 @@ class TCustomForm : public TWinControl {
   void ApplyLayeredAttributes();
   void ApplyStyles();
   void CloseModal();
+  // Inside the modal loop: the other forms stay disabled, below this one
+  // (in `stacking`, top first) and without the focus.
+  void KeepModal(const std::vector<win::HWND>& disabled, std::vector<win::HWND>& stacking);
 
   TFormBorderStyle m_borderStyle = bsSizeable;
   TBorderIcons m_borderIcons{biSystemMenu, biMinimize, biMaximize};
@@ -110,6 +121,9 @@ class TCustomForm : public TWinControl {
   TColor m_transparentColorValue = clBlack;
   TModalResult m_modalResult = mrNone;
   bool m_modal = false;
+  bool m_closePending = false;
+  // The modal form whose loop disabled this form, while that loop runs.
+  TCustomForm* m_disabledBy = nullptr;
   bool m_positioned = false;
   bool m_createFired = false;
   bool m_destroyFired = false;

@@ -29,6 +29,7 @@ enum : win::UINT {
   CM_COLORCHANGED = CM_BASE + 7,
   CM_RELEASE = CM_BASE + 8,       // a form frees itself (posted by Release)
   CM_SHOWHINTCHANGED = CM_BASE + 9,
+  CM_DEFERREDCLOSE = CM_BASE + 10,  // a close that arrived during a modal loop, posted when the loop ended
 };
 
 }  // namespace vcl

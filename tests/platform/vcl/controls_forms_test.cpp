@@ -2,6 +2,7 @@
 // window procedure, closing, the message loop and modal forms.
 #include "controls_fixture.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace controls_test {
@@ -384,6 +385,74 @@ TEST_F(FormsTest, ModalResultEndsShowModal) {
   EXPECT_EQ(dialog->ShowModal(), mrAbort);
   EXPECT_EQ(step, 2);
   EXPECT_THROW(main->ShowModal(), EInvalidOperation);  // already visible
+}
+
+// A close that reaches a form disabled by a modal loop (from another
+// program, or the window manager) ends the loop first and closes the form
+// from the loop around it, after ShowModal has returned to its caller.
+TEST_F(FormsTest, CloseOfAFormUnderAModalLoopWaitsForTheLoopToEnd) {
+  auto* main = NewForm(0, 0, 300, 300);
+  auto* dialog = new TForm(Application);
+  dialog->SetBounds(50, 50, 100, 80);
+  CloseLog mainLog, dialogLog;
+  main->OnClose = Bind<&CloseLog::OnClose>(&mainLog);
+  dialog->OnCloseQuery = Bind<&CloseLog::OnQuery>(&dialogLog);
+
+  headless::QueueStep([&] { PostMessageW(main->Handle(), WM_CLOSE, 0, 0); });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_EQ(dialogLog.lines, std::vector<std::string>{"query"});
+  EXPECT_EQ(mainLog.lines, std::vector<std::string>{});  // not yet: the caller of ShowModal runs first
+  EXPECT_TRUE(main->Visible());
+  headless::Pump();
+  EXPECT_EQ(mainLog.lines, std::vector<std::string>{"close"});
+  EXPECT_FALSE(main->Visible());
+
+  // A modal form that refuses to close keeps its loop; the close waits until
+  // the loop ends otherwise.
+  main->Show();
+  mainLog.lines.clear();
+  dialogLog.allow = false;
+  bool pendingWhileRefused = false;
+  headless::QueueStep([&] { PostMessageW(main->Handle(), WM_CLOSE, 0, 0); });
+  headless::QueueStep([&] {
+    pendingWhileRefused = main->ClosePending() && dialog->Modal() && mainLog.lines.empty();
+    dialogLog.allow = true;
+    dialog->SetModalResult(mrOk);
+    PostMessageW(dialog->Handle(), WM_NULL, 0, 0);
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_TRUE(pendingWhileRefused);
+  headless::Pump();
+  EXPECT_EQ(mainLog.lines, std::vector<std::string>{"close"});
+  EXPECT_FALSE(main->ClosePending());
+}
+
+TEST_F(FormsTest, ModalLoopKeepsTheOtherFormsDisabledBelowItAndWithoutTheFocus) {
+  auto* main = NewForm(0, 0, 300, 300);
+  auto* dialog = new TForm(Application);
+  dialog->SetBounds(50, 50, 100, 80);
+  bool enabled = true, below = false, focusInDialog = false;
+  headless::QueueStep([&] {
+    // What a restore of the main form might do while the dialog is up.
+    EnableWindow(main->Handle(), TRUE);
+    SetWindowPos(main->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::win::SetFocus(main->Handle());
+    PostMessageW(main->Handle(), WM_NULL, 0, 0);
+  });
+  headless::QueueStep([&] {
+    enabled = IsWindowEnabled(main->Handle());
+    const std::vector<HWND> order = TopLevelZOrder();
+    below = std::find(order.begin(), order.end(), dialog->Handle()) <
+            std::find(order.begin(), order.end(), main->Handle());
+    focusInDialog = GetFocus() == dialog->Handle();
+    dialog->SetModalResult(mrOk);
+    PostMessageW(dialog->Handle(), WM_NULL, 0, 0);
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_FALSE(enabled);
+  EXPECT_TRUE(below);
+  EXPECT_TRUE(focusInDialog);
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
 }
 
 TEST_F(FormsTest, ShowExceptionShowsTheMessageUnderTheTitle) {
