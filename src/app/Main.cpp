@@ -180,6 +180,23 @@ void TMainForm::WndProc(TMessage& message) {
       }
       break;
     }
+    case win::WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const win::WINDOWPOS*>(message.LParam);
+      if (pos && !(pos->flags & win::SWP_NOMOVE)) FollowPanelMove(pos->x, pos->y);
+      break;
+    }
+    case win::WM_SYSCOMMAND:
+      // The window manager's minimize and restore (a taskbar, a shortcut, an
+      // activation of the minimized panel) do what the panel's own do.
+      if ((message.WParam & 0xFFF0) == win::SC_MINIMIZE) {
+        if (!win::IsIconic(Handle())) OnMinimize(nullptr);
+        return;
+      }
+      if ((message.WParam & 0xFFF0) == win::SC_RESTORE && m_ready && win::IsIconic(Handle())) {
+        RestorePanel();
+        return;
+      }
+      break;
     case win::WM_USER + 1:
       Close();
       return;
@@ -240,14 +257,31 @@ void TMainForm::BackgroundMouseMove(TObject*, TShiftState shift, int x, int y) {
   win::RECT panel{};
   win::GetWindowRect(Handle(), &panel);
   DeferPos(Handle(), panel.left + dx, panel.top + dy);
-  if (AppData* app = Matrix::Instance()->Find(m_appId); app && app->Windows && app->Windows->Items) {
-    const AppWindowList& list = *app->Windows;
-    const std::uint32_t count = list.Count >= 2 ? 2 : list.Count;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      win::RECT r{};
-      if (win::GetWindowRect(list.Items[i].Window, &r)) DeferPos(list.Items[i].Window, r.left + dx, r.top + dy);
-    }
+  DeferAppWindows(dx, dy);
+  CommitDrag();
+}
+
+void TMainForm::DeferAppWindows(int dx, int dy) {
+  AppData* app = Matrix::Instance()->Find(m_appId);
+  if (!app || !app->Windows || !app->Windows->Items) return;
+  const AppWindowList& list = *app->Windows;
+  const std::uint32_t count = list.Count >= 2 ? 2 : list.Count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    win::RECT r{};
+    if (win::GetWindowRect(list.Items[i].Window, &r)) DeferPos(list.Items[i].Window, r.left + dx, r.top + dy);
   }
+}
+
+void TMainForm::FollowPanelMove(int x, int y) {
+  const std::optional<win::POINT> last = m_lastPosition;
+  m_lastPosition = win::POINT{x, y};
+  // The panel's own drag moves the plug-in's windows in its batch; before
+  // Init the panel is still being placed.
+  if (m_defer || !m_ready || !last) return;
+  const int dx = x - last->x, dy = y - last->y;
+  if (dx == 0 && dy == 0) return;
+  m_defer = win::BeginDeferWindowPos(2);
+  DeferAppWindows(dx, dy);
   CommitDrag();
 }
 

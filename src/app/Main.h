@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The panel: a borderless, fixed-size 1019 x 559 window drawn from a skin
 // picture, with a logo, a title line, a status line, a hidden information line
 // and two caption buttons. The application plug-in's own windows float above
@@ -74,6 +75,11 @@ class TMainForm : public vcl::TForm {
   void ReadApplicationSetup();
   void RestorePanel();
   bool DeferPos(win::HWND window, int x, int y);
+  // Adds the plug-in's windows, moved by (dx, dy), to the open batch.
+  void DeferAppWindows(int dx, int dy);
+  // The panel moved by someone else's hand (the window manager, the keyboard):
+  // the plug-in's windows follow it as they do the panel's own drag.
+  void FollowPanelMove(int x, int y);
   void ShowLine(vcl::TLabel*& label, const std::string& text, int x, int y, vcl::TColor color, int height);
   void CommitDrag();
 
@@ -92,6 +98,7 @@ class TMainForm : public vcl::TForm {
   bool m_dragging = false;
   bool m_ready = false;
   win::HDWP m_defer = 0;
+  std::optional<win::POINT> m_lastPosition;
 };
 
 // A transparent, left-aligned Arial label owned by and placed on `parent`.

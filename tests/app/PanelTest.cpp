@@ -244,6 +244,51 @@ TEST_F(PanelTest, MinimizeButtonNotifiesThePlugin) {
   EXPECT_EQ(Count(APCMD_MINIMIZED), 1);
 }
 
+TEST_F(PanelTest, TheWindowManagersMinimizeAndRestoreDoWhatThePanelsOwnDo) {
+  StartPanel();
+  const RECT w0 = Rect(AppWindow(0)), w1 = Rect(AppWindow(1));
+  // A taskbar click or shortcut reaches the panel as a system command.
+  PostMessageW(m_panel->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  headless::Pump();
+  EXPECT_TRUE(IsIconic(m_panel->Handle()));
+  EXPECT_EQ(Count(APCMD_MINIMIZED), 1);
+  EXPECT_FALSE(IsWindowVisible(AppWindow(0)));
+  EXPECT_FALSE(IsWindowVisible(AppWindow(1)));
+  PostMessageW(m_panel->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  headless::Pump();
+  EXPECT_EQ(Count(APCMD_MINIMIZED), 1) << "a minimized panel is not minimized again";
+
+  const int restoredBefore = Count(APCMD_RESTORED);
+  PostMessageW(m_panel->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  headless::Pump();
+  EXPECT_FALSE(IsIconic(m_panel->Handle()));
+  EXPECT_EQ(Count(APCMD_RESTORED), restoredBefore + 1);
+  EXPECT_TRUE(IsWindowVisible(AppWindow(0)));
+  EXPECT_TRUE(IsWindowVisible(AppWindow(1)));
+  EXPECT_EQ(Rect(AppWindow(0)), w0);
+  EXPECT_EQ(Rect(AppWindow(1)), w1);
+}
+
+TEST_F(PanelTest, TheWindowsFollowAMoveMadeFromOutside) {
+  StartPanel();
+  const RECT p0 = PanelRect(), w0 = Rect(AppWindow(0)), w1 = Rect(AppWindow(1));
+  // The window manager moved the panel (Alt+drag, the keyboard, a script).
+  input::WindowMovedByPlatform(m_panel->Handle(), POINT{p0.left - 70, p0.top + 25});
+  headless::Pump();
+  EXPECT_EQ(PanelRect().left, p0.left - 70);
+  EXPECT_EQ(Rect(AppWindow(0)).left, w0.left - 70);
+  EXPECT_EQ(Rect(AppWindow(0)).top, w0.top + 25);
+  EXPECT_EQ(Rect(AppWindow(1)).left, w1.left - 70);
+  EXPECT_EQ(Rect(AppWindow(1)).top, w1.top + 25);
+
+  // The panel's own drag moves them once, not twice.
+  const RECT p1 = PanelRect(), v0 = Rect(AppWindow(0));
+  const POINT grab{p1.left + 500, p1.top + 45};
+  Drag(grab, {grab.x + 30, grab.y + 20});
+  EXPECT_EQ(Rect(AppWindow(0)).left, v0.left + 30);
+  EXPECT_EQ(Rect(AppWindow(0)).top, v0.top + 20);
+}
+
 TEST_F(PanelTest, CloseButtonStopsThePluginTwiceAndTheCloseMessageOnce) {
   StartPanel();
   const RECT p = PanelRect();

@@ -2,6 +2,7 @@
 // the caption buttons, remote control and the one-panel-per-application rule.
 // Each test lays out a program folder of its own (the program, the kit, the
 // skin and an application) and starts the panel there.
+#include "ProgramFolder.h"
 #include "X11Fixture.h"
 
 #include <unistd.h>
@@ -21,42 +22,6 @@ constexpr int kPanelW = 1019, kPanelH = 559;
 constexpr int kPanelX = (1920 - kPanelW) / 2, kPanelY = (1080 - kPanelH) / 2;
 // Caption buttons in panel coordinates (a point well inside each).
 constexpr POINT kClose{990 + 6, 8 + 6}, kMinimize{955 + 6, 5 + 6};
-
-// A program folder: the staged program and kit, the skin, and one application.
-class ProgramFolder {
- public:
-  enum class App { Demo, Recorder };
-
-  ProgramFolder(const std::string& name, App app) {
-    m_dir = fs::path(ArtifactPath("")) / ("panel-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-    fs::path stage = VORLANE_STAGE;
-    // Copies, since the program finds its folder through /proc/self/exe.
-    for (const char* f : {"vorlane", "libvorlanekit.so", "Pixolo.dll"}) fs::copy_file(stage / f, m_dir / f);
-    fs::create_directory_symlink(stage / "image", m_dir / "image");
-    std::string dll;
-    if (app == App::Demo) {
-      fs::create_directory_symlink(stage / "SysMon", m_dir / name);
-      dll = "sysmon.so";
-    } else {
-      fs::create_directory(m_dir / name);
-      fs::copy_file(fs::path(VORLANE_RECORDER_DIR) / "Recorder.dll", m_dir / name / "Recorder.dll");
-      for (const char* f : {"AppSetup.ini", "SubAppSetup.ini"}) fs::copy_file(stage / "SysMon" / f, m_dir / name / f);
-      dll = "Recorder.dll";
-    }
-    std::ofstream(m_dir / "AppSetup.ini") << "[Setup]\nName=" << name << "\nAppID=0x5301\nMainDll=" << dll << "\n";
-  }
-  ~ProgramFolder() {
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
-  }
-  std::string program() const { return (m_dir / "vorlane").string(); }
-  std::string log() const { return (m_dir / "commands.log").string(); }
-
- private:
-  fs::path m_dir;
-};
 
 class PanelTest : public X11Test {
  protected:

@@ -74,13 +74,17 @@ win::x11::X11Backend* Backend() { return dynamic_cast<win::x11::X11Backend*>(&wi
 
 }  // namespace
 
-std::optional<Xvfb> Xvfb::Start(int width, int height) {
+std::optional<Xvfb> Xvfb::Start(int width, int height, const std::string& framebufferDir) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                                    "+extension", "SHAPE", "-br", "-nolisten", "tcp", "-noreset"};
+  if (!framebufferDir.empty()) {
+    argv.push_back("-fbdir");
+    argv.push_back(framebufferDir);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -259,13 +263,17 @@ std::map<win::HWND, std::function<std::optional<win::LRESULT>(win::UINT, win::WP
     X11Test::s_handlers;
 
 void X11Test::SetUp() {
-  m_xvfb = Xvfb::Start();
+  m_xvfb = Xvfb::Start(1920, 1080, FramebufferDir());
   if (!m_xvfb) GTEST_SKIP() << "no X server could be started (Xvfb)";
-  setenv("DISPLAY", m_xvfb->name().c_str(), 1);
+  Connect(m_xvfb->name());
+}
+
+void X11Test::Connect(const std::string& display) {
+  setenv("DISPLAY", display.c_str(), 1);
   setenv("VORLANE_PLATFORM", "x11", 1);
   win::headless::Reset();
-  auto backend = win::x11::X11Backend::Open(m_xvfb->name().c_str());
-  ASSERT_TRUE(backend) << "cannot open " << m_xvfb->name();
+  auto backend = win::x11::X11Backend::Open(display.c_str());
+  ASSERT_TRUE(backend) << "cannot open " << display;
   win::InstallBackend(std::move(backend));
   s_log.clear();
   s_colors.clear();
@@ -359,7 +367,7 @@ void X11Test::Xdo(const std::vector<std::string>& args) {
   ASSERT_EQ(r.status, 0) << "xdotool failed: " << r.err;
 }
 
-win::HBITMAP X11Test::Capture() const { return win::x11::CaptureScreen(m_xvfb->name().c_str()); }
+win::HBITMAP X11Test::Capture() const { return m_xvfb ? win::x11::CaptureScreen(m_xvfb->name().c_str()) : 0; }
 
 win::COLORREF X11Test::PixelAt(win::HBITMAP shot, int x, int y) {
   const win::BYTE* p = win::BitmapRow(shot, y) + x * 4;

@@ -19,7 +19,9 @@ namespace e2e {
 class Xvfb {
  public:
   // nullptr-like empty optional when Xvfb is missing or does not come up.
-  static std::optional<Xvfb> Start(int width = 1920, int height = 1080);
+  // `framebufferDir`: where the server keeps its screen as an XWD file (what
+  // a user sees, translucent windows included), or empty.
+  static std::optional<Xvfb> Start(int width = 1920, int height = 1080, const std::string& framebufferDir = "");
   void Stop();
   const std::string& name() const { return m_name; }
 
@@ -82,8 +84,12 @@ struct Rec {
 // Tests that open windows in this process on the X11 backend.
 class X11Test : public ::testing::Test {
  protected:
+  // A test that reads the server's framebuffer names a folder for it.
+  virtual std::string FramebufferDir() const { return ""; }
   void SetUp() override;
   void TearDown() override;
+  // Opens the window system on `display` (SetUp does on its own Xvfb).
+  void Connect(const std::string& display);
 
   // Dispatches messages (the test's own loop) until `pred` holds.
   bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);

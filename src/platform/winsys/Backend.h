@@ -8,9 +8,10 @@
 // backend reports input back through the functions in `win::input` below, so
 // injected and real input take the same road.
 //
-// The backend is chosen on first use: VORLANE_PLATFORM=headless|x11 forces one;
-// otherwise the X11 backend when its library registered a factory and a display
-// opens, else the headless backend.
+// The backend is chosen on first use: VORLANE_PLATFORM=headless asks for the
+// headless backend; otherwise a program that links the X11 backend runs on its
+// display, and ends with "cannot open display ..." when none opens. Programs
+// without the X11 backend (unit tests) run headless.
 #include "platform/base/Types.h"
 
 #include <functional>

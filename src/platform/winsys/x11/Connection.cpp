@@ -75,6 +75,7 @@ std::unique_ptr<Connection> Connection::Open(const char* name) {
 
 Connection::Connection(Display* display)
     : m_display(display), m_screen(DefaultScreen(display)), m_root(RootWindow(display, m_screen)) {
+  const std::string cmName = "_NET_WM_CM_S" + std::to_string(m_screen);
   const char* names[] = {"WM_PROTOCOLS",
                          "WM_DELETE_WINDOW",
                          "WM_STATE",
@@ -97,7 +98,13 @@ Connection::Connection(Display* display)
                          "_NET_WORKAREA",
                          "_NET_CURRENT_DESKTOP",
                          "_MOTIF_WM_HINTS",
-                         "_VORLANE_MESSAGE"};
+                         "_VORLANE_MESSAGE",
+                         "_NET_ACTIVE_WINDOW",
+                         "_NET_RESTACK_WINDOW",
+                         "_NET_WM_STATE_HIDDEN",
+                         "_NET_WM_USER_TIME",
+                         "_NET_SUPPORTING_WM_CHECK",
+                         cmName.c_str()};
   constexpr int n = sizeof names / sizeof names[0];
   static_assert(sizeof(Atoms) == n * sizeof(Atom));
   Atom got[n];

@@ -21,6 +21,8 @@ struct Atoms {
   Atom netWmWindowType, netWmWindowTypeNormal, netWmWindowTypeUtility, netWmWindowTypeDialog;
   Atom netWmWindowOpacity, netSupported, netWmMoveResize, netWorkArea, netCurrentDesktop;
   Atom motifWmHints, vorlaneMessage;
+  Atom netActiveWindow, netRestackWindow, netWmStateHidden, netWmUserTime, netSupportingWmCheck;
+  Atom cmSelection;  // _NET_WM_CM_Sn of our screen: owned by a running compositing manager
 };
 
 class Connection {

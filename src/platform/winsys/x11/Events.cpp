@@ -64,6 +64,7 @@ void X11Backend::Dispatch(XEvent& e) {
     t[ClientMessage] = &X11Backend::OnClientMessage;
     t[PropertyNotify] = &X11Backend::OnProperty;
     t[MappingNotify] = &X11Backend::OnMapping;
+    t[FocusIn] = &X11Backend::OnFocusIn;
     return t;
   }();
   if (m_conn->hasRandr() && e.type == m_conn->randrEventBase() + RRScreenChangeNotify) {
@@ -94,6 +95,12 @@ void X11Backend::OnButton(XEvent& e) {
   if (!vk) return;
   input::PointerMoved(POINT{b.x_root, b.y_root});
   bool down = e.type == ButtonPress;
+  if (down) {
+    m_userTime = b.time;
+    // A click raises the group of our windows together (a window manager
+    // would raise the one window clicked, the X server none).
+    if (HwndOf(b.window)) RestackGroup();
+  }
   input::ButtonChanged(vk, down);
   if (!down && vk == VK_LBUTTON && m_moveGrab) {
     // Our move loop is over; a capture taken meanwhile keeps its grab.
@@ -112,6 +119,7 @@ void X11Backend::OnCrossing(XEvent& e) {
 }
 
 void X11Backend::OnKey(XEvent& e) {
+  if (e.type == KeyPress) m_userTime = e.xkey.time;
   UINT vk = VirtualKeyOf(XLookupKeysym(&e.xkey, 0));
   if (vk) input::KeyChanged(vk, e.type == KeyPress);
 }
@@ -129,7 +137,7 @@ void X11Backend::OnExpose(XEvent& e) {
   // X keeps no copy of the window: what was covered is put again from the
   // pixels the window system holds.
   TopLevelView v = DescribeTopLevel(hwnd);
-  if (v.shown && v.pixels) t->Present(v, std::move(rects));
+  if (v.shown && v.pixels) PresentView(hwnd, v, std::move(rects));
 }
 
 void X11Backend::OnConfigure(XEvent& e) {
@@ -150,6 +158,13 @@ void X11Backend::OnConfigure(XEvent& e) {
     XTranslateCoordinates(m_conn->display(), c.window, m_conn->root(), 0, 0, &x, &y, &child);
     pos = POINT{x, y};
   }
+  RECT placed = t->placed();
+  if (c.width != placed.Width() || c.height != placed.Height()) {
+    // Our windows have the sizes the window system gives them: a size the
+    // window manager imposed (a resize, a maximize) is undone.
+    t->NotePlatformSize(c.width, c.height);
+    SyncWindow(hwnd);
+  }
   if (t->TakeOwnConfigure(pos)) return;
   RECT now{};
   GetWindowRect(hwnd, &now);
@@ -160,22 +175,58 @@ void X11Backend::OnConfigure(XEvent& e) {
 
 void X11Backend::OnMap(XEvent& e) {
   HWND hwnd = HwndOf(e.xmap.window);
-  TopLevel* t = Find(hwnd);
-  if (!t || t->mapState() != TopLevel::MapState::Iconic) return;
-  // The window manager restored a window we had iconified (a taskbar click).
-  t->NoteMapState(TopLevel::MapState::Mapped);
-  PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  if (!Find(hwnd)) return;
+  FollowWindowManagerState(hwnd);
+  // The window manager has taken the window over now: the stacking asked for
+  // before may not have reached it.
+  if (m_wmStates) RestackGroup();
 }
 
 void X11Backend::OnUnmap(XEvent& e) {
+  if (e.xunmap.send_event) return;
   HWND hwnd = HwndOf(e.xunmap.window);
+  if (Find(hwnd)) FollowWindowManagerState(hwnd);
+}
+
+bool X11Backend::ShownIconicByWindowManager(::Window xid) const {
+  const Atoms& at = m_conn->atoms();
+  std::vector<long> state = m_conn->ReadCardinals(xid, at.wmState, at.wmState);
+  if (!state.empty() && state[0] == IconicState) return true;
+  // A compositing window manager may keep a minimized window mapped and
+  // say so only here.
+  for (long a : m_conn->ReadCardinals(xid, at.netWmState, XA_ATOM))
+    if (Atom(a) == at.netWmStateHidden) return true;
+  return false;
+}
+
+void X11Backend::FollowWindowManagerState(HWND hwnd) {
   TopLevel* t = Find(hwnd);
-  if (!t || !m_wmStates || e.xunmap.send_event || t->mapState() != TopLevel::MapState::Mapped) return;
-  // The window manager iconified the window by itself.
-  std::vector<long> state = m_conn->ReadCardinals(t->xid(), m_conn->atoms().wmState, m_conn->atoms().wmState);
-  if (state.empty() || state[0] != IconicState) return;
-  t->NoteMapState(TopLevel::MapState::Iconic);
-  PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  if (!t || !m_wmStates) return;
+  TopLevel::MapState known = t->mapState();
+  if (known == TopLevel::MapState::Withdrawn) return;
+  bool iconic = ShownIconicByWindowManager(t->xid());
+  if (iconic == (known == TopLevel::MapState::Iconic)) return;
+  // An owned window goes with its owner: the window manager iconifies and
+  // restores it together with the owner, which is what the window system
+  // hears of. Its own state is only noted.
+  bool owned = GetWindow(hwnd, GW_OWNER) != 0;
+  if (iconic) {
+    t->NoteMapState(TopLevel::MapState::Iconic);
+    if (!owned) PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  } else {
+    t->NoteMapState(TopLevel::MapState::Mapped);
+    if (!owned && IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  }
+  // Where the window system wants something else of an owned window (hidden
+  // with its minimized owner, say), it says so again.
+  if (owned) SyncWindow(hwnd);
+}
+
+void X11Backend::OnFocusIn(XEvent& e) {
+  // The window manager activated one of our windows (a click, a taskbar, a
+  // pager): the group comes up together.
+  if (e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyInferior) return;
+  if (m_wmStates && HwndOf(e.xfocus.window)) RestackGroup();
 }
 
 void X11Backend::OnClientMessage(XEvent& e) {
@@ -194,8 +245,13 @@ void X11Backend::OnClientMessage(XEvent& e) {
 
 void X11Backend::OnProperty(XEvent& e) {
   const XPropertyEvent& p = e.xproperty;
-  if (p.window != m_conn->root()) return;
   const Atoms& at = m_conn->atoms();
+  if (p.window != m_conn->root()) {
+    if (p.atom == at.wmState || p.atom == at.netWmState) {
+      if (HWND hwnd = HwndOf(p.window)) FollowWindowManagerState(hwnd);
+    }
+    return;
+  }
   if (p.atom == at.netWorkArea || p.atom == at.netCurrentDesktop)
     ScreenMayHaveChanged();
   else if (p.atom == at.netSupported)

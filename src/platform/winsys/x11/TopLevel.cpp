@@ -97,6 +97,10 @@ void TopLevel::Create(bool argb) {
   m_caption.reset();
   m_exStyle.reset();
   m_transientFor.reset();
+  m_motifOwned.reset();
+  m_hintedSize.reset();
+  m_windowType.reset();
+  m_mapPending = false;
   m_opacity.reset();
   m_shaped = false;
   m_clickThrough = false;
@@ -120,10 +124,6 @@ void TopLevel::Destroy() {
 void TopLevel::SetFixedProperties() {
   Display* d = m_conn.display();
   const Atoms& at = m_conn.atoms();
-  // Decorations off: flags = MWM_HINTS_DECORATIONS, decorations = none.
-  long motif[5] = {2, 0, 0, 0, 0};
-  XChangeProperty(d, m_xid, at.motifWmHints, at.motifWmHints, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(motif), 5);
   long pid = long(getpid());
   XChangeProperty(d, m_xid, at.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
                   1);
@@ -189,11 +189,19 @@ void TopLevel::SyncProperties(const WantedState& want) {
       XDeleteProperty(d, m_xid, XA_WM_TRANSIENT_FOR);
     m_transientFor = want.transientFor;
   }
-  DWORD shownStyles = want.exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
-  if (m_exStyle != shownStyles) {
-    Atom type = (shownStyles & WS_EX_TOOLWINDOW) ? at.netWmWindowTypeUtility : at.netWmWindowTypeNormal;
+  if (m_motifOwned != want.owned) WriteMotifHints(want);
+  // A modal box is a dialog, so that window managers put it above the windows
+  // it belongs to; other tool windows are utility windows.
+  Atom type = want.modal                           ? at.netWmWindowTypeDialog
+              : (want.exStyle & WS_EX_TOOLWINDOW) ? at.netWmWindowTypeUtility
+                                                   : at.netWmWindowTypeNormal;
+  if (m_windowType != type) {
     XChangeProperty(d, m_xid, at.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
                     1);
+    m_windowType = type;
+  }
+  DWORD shownStyles = want.exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+  if (m_exStyle != shownStyles) {
     SetNetWmState(want);
     m_exStyle = shownStyles;
   }
@@ -210,8 +218,31 @@ void TopLevel::SyncProperties(const WantedState& want) {
   }
 }
 
-void TopLevel::SetNetWmState(const WantedState& want) {
-  Display* d = m_conn.display();
+void TopLevel::WriteMotifHints(const WantedState& want) {
+  // Decorations off. A window of its own may be moved, minimized and closed by
+  // the window manager, never resized or maximized; an owned window follows its
+  // owner and is not moved on its own.
+  constexpr long kFunctions = 1, kDecorations = 2;
+  constexpr long kMove = 4, kMinimize = 8, kClose = 32;
+  long functions = want.owned ? (kMinimize | kClose) : (kMove | kMinimize | kClose);
+  long motif[5] = {kFunctions | kDecorations, functions, 0, 0, 0};
+  XChangeProperty(m_conn.display(), m_xid, m_conn.atoms().motifWmHints, m_conn.atoms().motifWmHints, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+  m_motifOwned = want.owned;
+}
+
+void TopLevel::WriteNormalHints(const RECT& r) {
+  XSizeHints size{};
+  size.flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize;
+  size.x = int(r.left);
+  size.y = int(r.top);
+  size.width = size.min_width = size.max_width = int(std::max<LONG>(1, r.Width()));
+  size.height = size.min_height = size.max_height = int(std::max<LONG>(1, r.Height()));
+  XSetWMNormalHints(m_conn.display(), m_xid, &size);
+  m_hintedSize = SIZE{r.Width(), r.Height()};
+}
+
+void TopLevel::WriteNetWmState(const WantedState& want) {
   const Atoms& at = m_conn.atoms();
   bool tool = want.exStyle & WS_EX_TOOLWINDOW, topmost = want.exStyle & WS_EX_TOPMOST;
   std::vector<Atom> states;
@@ -220,9 +251,16 @@ void TopLevel::SetNetWmState(const WantedState& want) {
     states.push_back(at.netWmStateSkipPager);
   }
   if (topmost) states.push_back(at.netWmStateAbove);
-  // The property is what a window manager reads when the window is mapped.
-  XChangeProperty(d, m_xid, at.netWmState, XA_ATOM, 32, PropModeReplace,
+  XChangeProperty(m_conn.display(), m_xid, at.netWmState, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+}
+
+void TopLevel::SetNetWmState(const WantedState& want) {
+  Display* d = m_conn.display();
+  const Atoms& at = m_conn.atoms();
+  bool tool = want.exStyle & WS_EX_TOOLWINDOW, topmost = want.exStyle & WS_EX_TOPMOST;
+  // The property is what a window manager reads when the window is mapped.
+  WriteNetWmState(want);
   if (m_mapState == MapState::Withdrawn) return;
   // A mapped window asks the window manager instead.
   auto request = [&](bool on, Atom a, Atom b) {
@@ -250,6 +288,7 @@ void TopLevel::SyncGeometry(const RECT& r) {
     XMoveResizeWindow(d, m_xid, int(r.left), int(r.top), unsigned(std::max<LONG>(1, r.Width())),
                       unsigned(std::max<LONG>(1, r.Height())));
   m_placed = r;
+  if (!m_hintedSize || m_hintedSize->cx != r.Width() || m_hintedSize->cy != r.Height()) WriteNormalHints(r);
   m_ownMoves.push_back(POINT{r.left, r.top});
   // Requests a window manager redirects may never come back: keep a few.
   while (m_ownMoves.size() > 32) m_ownMoves.pop_front();
@@ -262,24 +301,52 @@ void TopLevel::SyncMapState(const WantedState& want) {
   MapState target = show ? MapState::Mapped
                     : (want.minimized && want.windowManager && m_mapState != MapState::Withdrawn) ? MapState::Iconic
                                                                                                 : MapState::Withdrawn;
+  m_mapPending = false;
   if (target == m_mapState) return;
   switch (target) {
-    case MapState::Mapped: {
-      // Where the window goes is ours to say, not the window manager's.
-      XSizeHints size{};
-      size.flags = USPosition | PPosition | USSize | PSize;
-      size.x = int(v.rect.left);
-      size.y = int(v.rect.top);
-      size.width = int(v.rect.Width());
-      size.height = int(v.rect.Height());
-      XSetWMNormalHints(d, m_xid, &size);
-      XMapWindow(d, m_xid);
+    case MapState::Mapped:
+      if (m_mapState == MapState::Withdrawn && !want.mayMap) {
+        // Start-up code still places the window: it is mapped once, where
+        // it ends up, when the program next waits for events.
+        m_mapPending = true;
+        return;
+      }
+      Map(want);
       break;
-    }
     case MapState::Iconic: XIconifyWindow(d, m_xid, m_conn.screen()); break;
     case MapState::Withdrawn: XWithdrawWindow(d, m_xid, m_conn.screen()); break;
   }
   m_mapState = target;
+}
+
+void TopLevel::Map(const WantedState& want) {
+  Display* d = m_conn.display();
+  const Atoms& at = m_conn.atoms();
+  bool wasIconic = m_mapState == MapState::Iconic;
+  // Where the window goes is ours to say, not the window manager's; and a
+  // window manager drops _NET_WM_STATE when a window is withdrawn.
+  WriteNormalHints(want.view.rect);
+  WriteNetWmState(want);
+  unsigned long time = want.userTime;
+  XChangeProperty(d, m_xid, at.netWmUserTime, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&time),
+                  1);
+  XMapWindow(d, m_xid);
+  // Some window managers keep a minimized window mapped: mapping it again
+  // changes nothing, asking to activate it restores it.
+  if (wasIconic) AskToActivate(want);
+}
+
+void TopLevel::AskToActivate(const WantedState& want) {
+  if (!want.wmActivates) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = m_xid;
+  e.xclient.message_type = m_conn.atoms().netActiveWindow;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // a request on the user's behalf (the user asked to restore)
+  e.xclient.data.l[1] = long(want.userTime);
+  e.xclient.data.l[2] = None;
+  XSendEvent(m_conn.display(), m_conn.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
 void TopLevel::SyncShape(const TopLevelView& v, const std::vector<RECT>* drawn, bool allNew) {
@@ -357,12 +424,12 @@ void TopLevel::SyncClickThrough(const WantedState& want) {
   if (m_conn.hasShape()) ApplyInputShape();
 }
 
-void TopLevel::Present(const TopLevelView& v, std::vector<RECT> rects) {
+void TopLevel::Present(const TopLevelView& v, std::vector<RECT> rects, HBITMAP shown) {
   if (!v.pixels || m_mapState != MapState::Mapped) return;
   bool all = rects.empty();
   if (all) rects.push_back(RECT{0, 0, v.rect.Width(), v.rect.Height()});
   SyncShape(v, &rects, all);
-  m_presenter->Put(v.pixels, rects);
+  m_presenter->Put(shown ? shown : v.pixels, rects);
 }
 
 bool TopLevel::TakeOwnConfigure(POINT topLeft) {
@@ -370,6 +437,11 @@ bool TopLevel::TakeOwnConfigure(POINT topLeft) {
   if (it == m_ownMoves.end()) return false;
   m_ownMoves.erase(m_ownMoves.begin(), it + 1);
   return true;
+}
+
+void TopLevel::NotePlatformSize(int width, int height) {
+  m_placed.right = m_placed.left + width;
+  m_placed.bottom = m_placed.top + height;
 }
 
 void TopLevel::NotePlatformPosition(POINT topLeft) {

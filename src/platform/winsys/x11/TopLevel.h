@@ -28,7 +28,12 @@ struct WantedState {
   DWORD exStyle = 0;
   bool minimized = false;
   ::Window transientFor = None;
+  bool owned = false;          // has an owner window (it goes where its owner goes)
+  bool modal = false;          // owned, and shown while its owner is disabled: a dialog
   bool windowManager = false;  // a window manager runs (it can iconify)
+  bool wmActivates = false;    // ... and takes _NET_ACTIVE_WINDOW requests
+  bool mayMap = true;          // false while start-up code may still move the window
+  unsigned long userTime = 0;  // server time of the last user input, 0 before any
 };
 
 class TopLevel {
@@ -50,15 +55,21 @@ class TopLevel {
   // Brings the X window in line with `want`. Returns true when the X window had
   // to be recreated (its id changed).
   bool Sync(const WantedState& want);
-  // Puts the view's pixels of `rects` (window coordinates; all when empty).
-  void Present(const TopLevelView& view, std::vector<RECT> rects);
+  // Puts the view's pixels of `rects` (window coordinates; all when empty), or
+  // those of `shown` when given (the view's pixels as they are to be seen; the
+  // shape still follows the view's own pixels).
+  void Present(const TopLevelView& view, std::vector<RECT> rects, HBITMAP shown = 0);
 
   // A ConfigureNotify position that answers one of our own requests is not a
   // move by someone else; true when it was ours (and forgets it).
   bool TakeOwnConfigure(POINT topLeft);
   // The window manager or another client moved the window there.
   void NotePlatformPosition(POINT topLeft);
+  // ... or gave it this size; the next Sync puts the wanted size back.
+  void NotePlatformSize(int width, int height);
   void NoteMapState(MapState s) { m_mapState = s; }
+  // A first map held back until the window's start-up placement is done.
+  bool mapPending() const { return m_mapPending; }
 
  private:
   void Create(bool argb);
@@ -70,6 +81,12 @@ class TopLevel {
   // `drawn`: rectangles whose pixels are new; `allNew`: every pixel is.
   void SyncShape(const TopLevelView& view, const std::vector<RECT>* drawn, bool allNew);
   void SetNetWmState(const WantedState& want);
+  void WriteNetWmState(const WantedState& want);
+  void WriteMotifHints(const WantedState& want);
+  // Where the window goes and that its size is fixed: min = max = size.
+  void WriteNormalHints(const RECT& r);
+  void Map(const WantedState& want);
+  void AskToActivate(const WantedState& want);
   void ApplyShape(HRGN shape);
   // The input shape: the bounding shape, or nothing for click-through windows.
   void ApplyInputShape();
@@ -83,6 +100,7 @@ class TopLevel {
   std::unique_ptr<Presenter> m_presenter;
 
   MapState m_mapState = MapState::Withdrawn;
+  bool m_mapPending = false;
   RECT m_placed{};
   std::deque<POINT> m_ownMoves;
 
@@ -91,6 +109,9 @@ class TopLevel {
   std::optional<DWORD> m_exStyle;
   DWORD m_syncedExStyle = 0;
   std::optional<::Window> m_transientFor;
+  std::optional<bool> m_motifOwned;
+  std::optional<SIZE> m_hintedSize;
+  std::optional<Atom> m_windowType;
   std::optional<unsigned long> m_opacity;
 
   // The shape as last applied (0: unshaped) and the pixel mask it came from.

@@ -4,6 +4,7 @@
 #include "platform/winsys/x11/X11Backend.h"
 
 #include "platform/base/Strings.h"
+#include "platform/winsys/Flatten.h"
 #include "platform/winsys/User.h"
 #include "platform/winsys/WindowSystem.h"
 
@@ -24,6 +25,9 @@ namespace {
 // While the window manager moves a window we only learn that the button went
 // up by asking: this often.
 constexpr DWORD kNativeMovePollMs = 15;
+// How often the owner of the compositing manager's selection is looked at
+// while a translucent window is shown.
+constexpr DWORD kCompositorCheckMs = 500;
 
 std::unique_ptr<Backend> MakeX11Backend() { return X11Backend::Open(); }
 
@@ -52,12 +56,16 @@ X11Backend::X11Backend(std::unique_ptr<Connection> conn) : m_conn(std::move(conn
   if (m_conn->hasRandr()) XRRSelectInput(d, m_conn->root(), RRScreenChangeNotifyMask);
   ReadScreen();
   ReadWindowManager();
+  m_compositing = XGetSelectionOwner(d, m_conn->atoms().cmSelection) != None;
+  m_compositorCheckedAt = Now();
   XFlush(d);
 }
 
 void X11Backend::ReadWindowManager() {
   m_wmStates = m_conn->WindowManagerSupports(m_conn->atoms().netWmState);
   m_wmMoves = m_conn->WindowManagerSupports(m_conn->atoms().netWmMoveResize);
+  m_wmActivates = m_conn->WindowManagerSupports(m_conn->atoms().netActiveWindow);
+  m_wmRestacks = m_conn->WindowManagerSupports(m_conn->atoms().netRestackWindow);
 }
 
 X11Backend::~X11Backend() {
@@ -100,9 +108,14 @@ void X11Backend::SeedPointer() {
 
 void X11Backend::Wait(std::optional<DWORD> timeoutMs) {
   Display* d = m_conn->display();
+  MapPendingWindows();
   XFlush(d);
   if (XEventsQueued(d, QueuedAlready) > 0) return;
   if (m_nativeMove) timeoutMs = std::min<DWORD>(timeoutMs.value_or(kNativeMovePollMs), kNativeMovePollMs);
+  // A compositing manager that starts or stops changes how translucent
+  // windows must be put; it says so to nobody, so it is asked now and then.
+  if (TranslucentWindowShown())
+    timeoutMs = std::min<DWORD>(timeoutMs.value_or(kCompositorCheckMs), kCompositorCheckMs);
   pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
   int timeout = timeoutMs ? int(std::min<DWORD>(*timeoutMs, 0x7FFFFFFF)) : -1;
   poll(fds, 2, timeout);
@@ -121,6 +134,7 @@ void X11Backend::Wake() {
 
 void X11Backend::PollEvents() {
   SeedPointer();
+  MapPendingWindows();
   Display* d = m_conn->display();
   // XPending also reads what the server sent since the last call.
   while (XPending(d) > 0) {
@@ -132,6 +146,66 @@ void X11Backend::PollEvents() {
     Dispatch(e);
   }
   CheckNativeMove();
+  if (Now() - m_compositorCheckedAt >= kCompositorCheckMs && TranslucentWindowShown()) CheckCompositor();
+}
+
+bool X11Backend::TranslucentWindowShown() const {
+  for (auto& [h, t] : m_windows) {
+    if (t->mapState() != TopLevel::MapState::Mapped) continue;
+    if (DescribeTopLevel(h).mode == TopLevelView::Mode::PerPixelAlpha) return true;
+  }
+  return false;
+}
+
+void X11Backend::CheckCompositor() {
+  m_compositorCheckedAt = Now();
+  bool now = XGetSelectionOwner(m_conn->display(), m_conn->atoms().cmSelection) != None;
+  if (now == m_compositing) return;
+  m_compositing = now;
+  for (auto& [h, t] : m_windows) {
+    TopLevelView v = DescribeTopLevel(h);
+    if (v.mode == TopLevelView::Mode::PerPixelAlpha && v.shown && v.pixels) PresentView(h, v, {});
+  }
+}
+
+void X11Backend::PresentView(HWND hwnd, const TopLevelView& v, std::vector<RECT> rects) {
+  TopLevel* t = Find(hwnd);
+  if (!t) return;
+  if (v.mode == TopLevelView::Mode::PerPixelAlpha && !m_compositing) {
+    std::vector<TopLevelView> beneath;
+    std::vector<HWND> order = TopLevelZOrder();
+    auto self = std::find(order.begin(), order.end(), hwnd);
+    for (auto it = order.end(); it != self && it != order.begin();) {
+      --it;
+      if (it == self) break;
+      beneath.push_back(DescribeTopLevel(*it));
+    }
+    HBITMAP flat = FlattenOver(v, beneath);
+    t->Present(v, std::move(rects), flat);
+    if (flat) DeleteObject(flat);
+  } else {
+    std::vector<RECT> screen = rects;
+    t->Present(v, std::move(rects));
+    if (m_compositing) return;
+    if (screen.empty()) screen.push_back(RECT{0, 0, v.rect.Width(), v.rect.Height()});
+    for (RECT r : screen) {
+      OffsetRect(&r, v.rect.left, v.rect.top);
+      PresentTranslucentAbove(hwnd, r);
+    }
+  }
+}
+
+void X11Backend::PresentTranslucentAbove(HWND hwnd, const RECT& screenArea) {
+  for (HWND h : TopLevelZOrder()) {
+    if (h == hwnd) return;
+    TopLevelView v = DescribeTopLevel(h);
+    RECT overlap{};
+    if (v.mode != TopLevelView::Mode::PerPixelAlpha || !v.shown || !v.pixels ||
+        !IntersectRect(&overlap, &screenArea, &v.rect))
+      continue;
+    OffsetRect(&overlap, -v.rect.left, -v.rect.top);
+    PresentView(h, v, {overlap});
+  }
 }
 
 bool X11Backend::ReadyForInput() const {
@@ -168,9 +242,28 @@ WantedState X11Backend::Wanted(HWND hwnd) const {
   w.caption = GetWindowTextW(hwnd);
   w.exStyle = DWORD(GetWindowLong(hwnd, GWL_EXSTYLE));
   w.minimized = IsIconic(hwnd);
-  w.transientFor = XWindowOf(GetWindow(hwnd, GW_OWNER));
+  HWND owner = GetWindow(hwnd, GW_OWNER);
+  w.transientFor = XWindowOf(owner);
+  w.owned = owner != 0;
+  // A modal box: an owned window shown while its owner takes no input. A
+  // layered window over a disabled owner is a veil, not a box.
+  w.modal = owner != 0 && !IsWindowEnabled(owner) && !(w.exStyle & WS_EX_LAYERED);
   w.windowManager = m_wmStates;
+  w.wmActivates = m_wmActivates;
+  w.mayMap = m_mapping;
+  w.userTime = m_userTime;
   return w;
+}
+
+void X11Backend::MapPendingWindows() {
+  std::vector<HWND> pending;
+  for (auto& [h, t] : m_windows)
+    if (t->mapPending()) pending.push_back(h);
+  if (pending.empty()) return;
+  m_mapping = true;
+  for (HWND h : pending) SyncWindow(h);
+  m_mapping = false;
+  RestackGroup();
 }
 
 void X11Backend::SyncWindow(HWND hwnd) {
@@ -227,10 +320,54 @@ void X11Backend::Restacked(const std::vector<HWND>& topFirst) {
   Display* d = m_conn->display();
   // A window that came to the top of ours is raised above other clients too;
   // the rest keep their places relative to it.
-  if (order.front() != m_stackTop) XRaiseWindow(d, order.front());
+  bool raiseTop = order.front() != m_stackTop;
   m_stackTop = order.front();
-  if (order.size() > 1) XRestackWindows(d, order.data(), int(order.size()));
+  if (m_wmStates) {
+    RestackThroughWindowManager(order, raiseTop);
+  } else {
+    if (raiseTop) XRaiseWindow(d, order.front());
+    if (order.size() > 1) XRestackWindows(d, order.data(), int(order.size()));
+  }
   XFlush(d);
+}
+
+void X11Backend::RestackThroughWindowManager(const std::vector<::Window>& topFirst, bool raiseTop) {
+  // A window manager keeps each of our windows inside a frame of its own, so
+  // they are no longer siblings that XRestackWindows could order; and it keeps
+  // owned windows above their owner. Raising the windows one by one from the
+  // bottom brings the whole group up in its order; otherwise each window is
+  // put below the one above it.
+  Display* d = m_conn->display();
+  if (raiseTop) {
+    for (auto it = topFirst.rbegin(); it != topFirst.rend(); ++it) XRaiseWindow(d, *it);
+    return;
+  }
+  for (std::size_t i = 1; i < topFirst.size(); ++i) {
+    if (m_wmRestacks) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = topFirst[i];
+      e.xclient.message_type = m_conn->atoms().netRestackWindow;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 2;  // on the user's behalf: the user clicked or restored
+      e.xclient.data.l[1] = long(topFirst[i - 1]);
+      e.xclient.data.l[2] = Below;
+      XSendEvent(d, m_conn->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+      // What the window manager protocol prescribes without it: a
+      // ConfigureRequest that Xlib sends to the root when the direct request
+      // fails for a framed window.
+      XWindowChanges c{};
+      c.sibling = topFirst[i - 1];
+      c.stack_mode = Below;
+      XReconfigureWMWindow(d, topFirst[i], m_conn->screen(), CWSibling | CWStackMode, &c);
+    }
+  }
+}
+
+void X11Backend::RestackGroup() {
+  m_stackTop = None;
+  Restacked(TopLevelZOrder());
 }
 
 void X11Backend::Present(HWND hwnd, HRGN damage) {
@@ -245,7 +382,7 @@ void X11Backend::Present(HWND hwnd, HRGN damage) {
     GetRegionRects(damage, rects.data(), rects.size());
     if (rects.empty()) return;
   }
-  t->Present(v, std::move(rects));
+  PresentView(hwnd, v, std::move(rects));
 }
 
 // ---- pointer ---------------------------------------------------------------------

@@ -83,6 +83,25 @@ class X11Backend final : public Backend {
   void OnClientMessage(XEvent& e);
   void OnProperty(XEvent& e);
   void OnMapping(XEvent& e);
+  void OnFocusIn(XEvent& e);
+  // The window manager showed our window minimized, or shown again (by a
+  // map, an unmap or its WM_STATE and _NET_WM_STATE properties).
+  void FollowWindowManagerState(HWND hwnd);
+  bool ShownIconicByWindowManager(::Window xid) const;
+  // First maps held back while start-up code placed the windows.
+  void MapPendingWindows();
+  // Stacks our windows again, top first, through the window manager when one
+  // runs: after it took a new window over, or raised one of ours alone.
+  void RestackGroup();
+  void RestackThroughWindowManager(const std::vector<::Window>& topFirst, bool raiseTop);
+  // Puts a window's pixels; without a compositing manager a per-pixel alpha
+  // window is shown blended over our windows beneath it, and such windows
+  // above `hwnd` are put again over its new pixels.
+  void PresentView(HWND hwnd, const TopLevelView& view, std::vector<RECT> rects);
+  void PresentTranslucentAbove(HWND hwnd, const RECT& screenArea);
+  // Notices a compositing manager that started or stopped.
+  void CheckCompositor();
+  bool TranslucentWindowShown() const;
   // Events a modal box does not let through to other windows.
   static bool IsInput(const XEvent& e);
 
@@ -96,6 +115,12 @@ class X11Backend final : public Backend {
   DWORD m_lastInput = 0;
   bool m_wmStates = false;  // a window manager runs that can iconify
   bool m_wmMoves = false;   // ... and can move a window for us
+  bool m_wmActivates = false;  // ... takes _NET_ACTIVE_WINDOW
+  bool m_wmRestacks = false;   // ... takes _NET_RESTACK_WINDOW
+  bool m_mapping = false;      // MapPendingWindows runs
+  unsigned long m_userTime = 0;  // server time of the last press of a button or key
+  bool m_compositing = false;    // a compositing manager owns _NET_WM_CM_Sn
+  DWORD m_compositorCheckedAt = 0;
 
   HWND m_grab = 0;             // the capture holder's pointer grab
   bool m_moveGrab = false;     // our own move loop grabbed the pointer

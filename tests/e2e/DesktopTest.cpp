@@ -1,0 +1,501 @@
+// The panel on real desktops: no window manager, Openbox and xfwm4, each with
+// and without a compositing manager (picom). Every test starts its own X
+// server, window manager and compositor, runs the panel with the demo
+// application, and does what a user does with a window manager around: move
+// and resize the panel from outside, minimize and restore it every way, click
+// into it while another program's window covers part of it, open the About
+// box. What the user sees is read from the server's own framebuffer (Xvfb
+// -fbdir), since screenshots through the server come out black for
+// translucent windows.
+#include "ProgramFolder.h"
+#include "X11Fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+using namespace win;
+
+enum class Wm { Bare, Openbox, Xfwm4, Mutter };
+struct Desktop {
+  Wm wm;
+  bool compositor;
+};
+
+std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) {
+  switch (info.param.wm) {
+    case Wm::Bare: return info.param.compositor ? "NoWmWithPicom" : "NoWmWithoutCompositor";
+    case Wm::Openbox: return info.param.compositor ? "OpenboxWithPicom" : "OpenboxWithoutCompositor";
+    case Wm::Xfwm4: return info.param.compositor ? "Xfwm4WithPicom" : "Xfwm4WithoutCompositor";
+    case Wm::Mutter: return "MutterWaylandWithXwayland";
+  }
+  return "";
+}
+
+constexpr int kPanelW = 1019, kPanelH = 559;
+constexpr int kPanelX = (1920 - kPanelW) / 2, kPanelY = (1080 - kPanelH) / 2;
+constexpr POINT kMinimize{955 + 6, 5 + 6};
+// A point of the skin left of the plug-in's windows, in panel coordinates.
+constexpr POINT kSkinPoint{20, 300};
+
+bool HaveProgram(const char* name) {
+  return RunProgram({"sh", "-c", std::string("command -v ") + name}).status == 0;
+}
+
+// The server's framebuffer, an XWD file: a header of 32-bit fields (in the
+// byte order its first field shows), the window name and the colour map, then
+// rows of 32-bit pixels in the order the header gives.
+class Framebuffer {
+ public:
+  static std::optional<Framebuffer> Read(const std::string& dir) {
+    std::ifstream in(dir + "/Xvfb_screen0", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    Framebuffer fb;
+    fb.m_data = s.str();
+    if (fb.m_data.size() < 100) return std::nullopt;
+    fb.m_bigEndian = fb.Field(0, true) < 4096;
+    std::size_t headerSize = fb.Field(0), colours = fb.Field(19);
+    fb.m_width = int(fb.Field(4));
+    fb.m_height = int(fb.Field(5));
+    fb.m_pixelsBigEndian = fb.Field(7) != 0;
+    fb.m_stride = fb.Field(12);
+    fb.m_start = headerSize + colours * 12;
+    if (fb.Field(11) != 32 || fb.m_data.size() < fb.m_start + fb.m_stride * std::size_t(fb.m_height))
+      return std::nullopt;
+    return fb;
+  }
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  COLORREF At(int x, int y) const {
+    std::uint32_t p = Word(m_start + std::size_t(y) * m_stride + std::size_t(x) * 4, m_pixelsBigEndian);
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+
+ private:
+  std::uint32_t Field(std::size_t index) const { return Field(index, m_bigEndian); }
+  std::uint32_t Field(std::size_t index, bool big) const { return Word(index * 4, big); }
+  std::uint32_t Word(std::size_t at, bool big) const {
+    const auto* b = reinterpret_cast<const unsigned char*>(m_data.data()) + at;
+    return big ? (std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3])
+               : (std::uint32_t(b[3]) << 24 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[1]) << 8 | b[0]);
+  }
+
+  std::string m_data;
+  bool m_bigEndian = true, m_pixelsBigEndian = false;
+  int m_width = 0, m_height = 0;
+  std::size_t m_stride = 0, m_start = 0;
+};
+
+std::string Hex(unsigned long xid) {
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", xid);
+  return id;
+}
+
+class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop> {
+ protected:
+  std::string FramebufferDir() const override { return m_fbdir; }
+
+  void SetUp() override {
+    if (GetParam().wm == Wm::Mutter) {
+      StartMutter();
+      return;
+    }
+    char dir[] = "/tmp/vorlane-fb-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_fbdir = dir;
+    X11Test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_dpy = XOpenDisplay(m_xvfb->name().c_str());
+    ASSERT_NE(m_dpy, nullptr);
+    const Desktop d = GetParam();
+    if (d.wm == Wm::Openbox) StartWindowManager("openbox", {"openbox", "--sm-disable"});
+    if (d.wm == Wm::Xfwm4)
+      StartWindowManager("xfwm4", {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"});
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (d.compositor) StartCompositor();
+  }
+
+  void TearDown() override {
+    m_panel.reset();
+    m_folder.reset();
+    m_compositor.reset();
+    if (m_mutterPid > 0) kill(m_mutterPid, SIGTERM);
+    m_wm.reset();
+    if (m_dpy) XCloseDisplay(m_dpy);
+    X11Test::TearDown();
+    std::error_code ec;
+    if (!m_fbdir.empty()) fs::remove_all(m_fbdir, ec);
+    if (!m_runtimeDir.empty()) fs::remove_all(m_runtimeDir, ec);
+  }
+
+  // GNOME's compositor as a Wayland display server without a screen; X
+  // programs reach it through its Xwayland, whose display name and the
+  // compositor's process the command it runs writes down.
+  void StartMutter() {
+    if (!HaveProgram("mutter") || !HaveProgram("dbus-run-session") || !HaveProgram("Xwayland"))
+      GTEST_SKIP() << "mutter, Xwayland or dbus-run-session is not installed";
+    char dir[] = "/tmp/vorlane-xdg-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_runtimeDir = dir;
+    // Xwayland makes its socket in the standard folder, which must be open to
+    // everyone as X servers keep it.
+    mkdir("/tmp/.X11-unix", 01777);
+    chmod("/tmp/.X11-unix", 01777);
+    const std::string note = m_runtimeDir + "/display";
+    m_wm = std::make_unique<Background>(
+        std::vector<std::string>{"dbus-run-session", "--", "mutter", "--wayland", "--headless", "--virtual-monitor",
+                                 "1920x1080", "--", "sh", "-c",
+                                 "echo \"$DISPLAY $PPID\" > " + note + ".new && mv " + note + ".new " + note +
+                                     " && exec sleep 3600"},
+        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", m_runtimeDir}});
+    std::string display;
+    ASSERT_TRUE(Eventually([&] {
+      std::ifstream in(note);
+      return bool(in >> display >> m_mutterPid);
+    }, 30000)) << "mutter did not start: " << m_wm->Errors();
+    Connect(display);
+    if (HasFatalFailure()) return;
+    m_dpy = XOpenDisplay(display.c_str());
+    ASSERT_NE(m_dpy, nullptr);
+    Atom check = XInternAtom(m_dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(Eventually([&] { return !ReadAtoms(DefaultRootWindow(m_dpy), check, XA_WINDOW).empty(); }, 15000));
+  }
+
+  void StartWindowManager(const char* program, const std::vector<std::string>& argv) {
+    if (!HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
+    m_wm = std::make_unique<Background>(argv);
+    Atom check = XInternAtom(m_dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(Eventually([&] { return !ReadAtoms(DefaultRootWindow(m_dpy), check, XA_WINDOW).empty(); }, 15000))
+        << program << " did not start: " << m_wm->Errors();
+  }
+
+  void StartCompositor() {
+    if (!HaveProgram("picom")) GTEST_SKIP() << "picom is not installed";
+    // No configuration file: the shadows and fading of a desktop's own
+    // configuration would change the pixels the tests read.
+    m_compositor = std::make_unique<Background>(
+        std::vector<std::string>{"picom", "--config", "/dev/null", "--backend", "xrender"});
+    Atom cm = XInternAtom(m_dpy, "_NET_WM_CM_S0", False);
+    ASSERT_TRUE(Eventually([&] { return XGetSelectionOwner(m_dpy, cm) != None; }, 15000))
+        << "picom did not start: " << m_compositor->Errors();
+  }
+
+  std::vector<long> ReadAtoms(::Window w, Atom property, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(m_dpy, w, property, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+      const long* v = reinterpret_cast<const long*>(data);
+      out.assign(v, v + count);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  // The panel with the demo application, up with its two windows.
+  void StartPanel() {
+    m_folder = std::make_unique<ProgramFolder>("SysMon", ProgramFolder::App::Demo);
+    m_panel = std::make_unique<Background>(
+        std::vector<std::string>{m_folder->program()},
+        std::map<std::string, std::string>{{"VORLANE_PLATFORM", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_TRUE(PumpUntil([&] { return (m_panelXid = FindWindowW(u"TMainForm", u"SysMon")) != 0 &&
+                                       QueryWindow(m_panelXid).viewable; },
+                          20000))
+        << m_panel->Errors();
+    ASSERT_TRUE(Eventually([&] { return PluginWindows().size() == 2; }, 10000)) << m_panel->Errors();
+    m_plugin = PluginWindows();
+  }
+
+  // The panel's other windows that are shown, left first.
+  std::vector<unsigned long> PluginWindows() {
+    RunResult r = RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(m_panel->pid())});
+    std::vector<std::pair<int, unsigned long>> found;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) continue;
+      unsigned long w = std::stoul(line);
+      if (w == m_panelXid) continue;
+      XWinInfo i = QueryWindow(w);
+      if (i.viewable) found.push_back({i.x, w});
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<unsigned long> out;
+    for (auto& [x, w] : found) out.push_back(w);
+    return out;
+  }
+
+  std::vector<XWinInfo> Geometry(const std::vector<unsigned long>& windows) {
+    std::vector<XWinInfo> out;
+    for (unsigned long w : windows) out.push_back(QueryWindow(w));
+    return out;
+  }
+
+  static bool SamePlaces(const std::vector<XWinInfo>& a, const std::vector<XWinInfo>& b, int dx = 0, int dy = 0) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!b[i].viewable || b[i].x != a[i].x + dx || b[i].y != a[i].y + dy || b[i].width != a[i].width ||
+          b[i].height != a[i].height)
+        return false;
+    return true;
+  }
+
+  static std::string Describe(const std::vector<XWinInfo>& v) {
+    std::ostringstream s;
+    for (const XWinInfo& i : v) s << "(" << i.x << "," << i.y << " " << i.width << "x" << i.height
+                                  << (i.viewable ? "" : " hidden") << ") ";
+    return s.str();
+  }
+
+  std::optional<COLORREF> ScreenPixel(int x, int y) {
+    std::optional<Framebuffer> fb = Framebuffer::Read(m_fbdir);
+    if (!fb || x < 0 || y < 0 || x >= fb->width() || y >= fb->height()) return std::nullopt;
+    return fb->At(x, y);
+  }
+
+  // The position of a window's top-level ancestor (its frame, under a window
+  // manager) among the root's children, bottom first.
+  int StackIndex(unsigned long xid) {
+    ::Window w = xid, root = None, parent = None;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    for (;;) {
+      if (!XQueryTree(m_dpy, w, &root, &parent, &children, &count)) return -1;
+      if (children) XFree(children);
+      if (parent == root) break;
+      w = parent;
+    }
+    if (!XQueryTree(m_dpy, root, &root, &parent, &children, &count)) return -1;
+    int index = -1;
+    for (unsigned i = 0; i < count; ++i)
+      if (children[i] == w) index = int(i);
+    if (children) XFree(children);
+    return index;
+  }
+
+  // A window of another program, in one colour, over the left of the panel.
+  ::Window CoverLeftOfPanel(unsigned long colour) {
+    ::Window w = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), kPanelX - 100, kPanelY + 200, 160, 200, 0, 0,
+                                     colour);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = kPanelX - 100;
+    hints.y = kPanelY + 200;
+    hints.width = 160;
+    hints.height = 200;
+    XSetWMNormalHints(m_dpy, w, &hints);
+    XStoreName(m_dpy, w, "another program");
+    XMapRaised(m_dpy, w);
+    XSync(m_dpy, False);
+    return w;
+  }
+
+  void ClickAt(int x, int y) {
+    Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"});
+  }
+
+  void ExpectNoXErrors() {
+    std::string errors = m_panel->Errors();
+    EXPECT_EQ(errors.find("X error"), std::string::npos) << errors;
+  }
+
+  bool HasWm() const { return GetParam().wm != Wm::Bare; }
+
+  // A minimized window is unmapped, or (as a Wayland compositor keeps it)
+  // mapped and marked iconic.
+  bool Hidden(unsigned long xid) {
+    if (!QueryWindow(xid).viewable) return true;
+    return RunProgram({"xprop", "-id", Hex(xid), "WM_STATE"}).out.find("Iconic") != std::string::npos;
+  }
+
+  bool SeesFramebuffer() const { return !m_fbdir.empty(); }
+
+  std::string m_fbdir, m_runtimeDir;
+  pid_t m_mutterPid = -1;
+  Display* m_dpy = nullptr;
+  std::unique_ptr<Background> m_wm, m_compositor, m_panel;
+  std::unique_ptr<ProgramFolder> m_folder;
+  HWND m_panelXid = 0;
+  std::vector<unsigned long> m_plugin;
+};
+
+TEST_P(DesktopTest, MappedCentredWithAFixedSizeAndFollowedByItsWindowsWhenMovedFromOutside) {
+  StartPanel();
+  if (HasFatalFailure()) return;
+  XWinInfo panel = QueryWindow(m_panelXid);
+  EXPECT_EQ((std::vector<int>{panel.x, panel.y, panel.width, panel.height}),
+            (std::vector<int>{kPanelX, kPanelY, kPanelW, kPanelH}));
+  // Mapped once, where it belongs, and saying that its size is fixed.
+  std::string hints = RunProgram({"xprop", "-id", Hex(m_panelXid), "WM_NORMAL_HINTS"}).out;
+  EXPECT_NE(hints.find("location: " + std::to_string(kPanelX) + ", " + std::to_string(kPanelY)), std::string::npos)
+      << hints;
+  EXPECT_NE(hints.find("minimum size: 1019 by 559"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("maximum size: 1019 by 559"), std::string::npos) << hints;
+  if (HasWm()) {
+    std::string allowed = RunProgram({"xprop", "-id", Hex(m_panelXid), "_NET_WM_ALLOWED_ACTIONS"}).out;
+    EXPECT_EQ(allowed.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << allowed;
+    EXPECT_EQ(allowed.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << allowed;
+  }
+
+  // A move from outside (Alt+drag, the keyboard, a script): the plug-in's
+  // windows follow.
+  std::vector<XWinInfo> before = Geometry(m_plugin);
+  Xdo({"windowmove", Hex(m_panelXid), std::to_string(kPanelX + 40), std::to_string(kPanelY + 30)});
+  EXPECT_TRUE(Eventually([&] { return SamePlaces(before, Geometry(m_plugin), 40, 30); }, 5000))
+      << Describe(before) << " -> " << Describe(Geometry(m_plugin));
+  EXPECT_TRUE(Eventually([&] { return QueryWindow(m_panelXid).x == kPanelX + 40; }, 3000));
+
+  // A size imposed from outside ends at the panel's own size; nothing else moves.
+  std::vector<XWinInfo> moved = Geometry(m_plugin);
+  Xdo({"windowsize", Hex(m_panelXid), "1300", "800"});
+  PumpFor(300);
+  EXPECT_TRUE(Eventually([&] {
+    XWinInfo p = QueryWindow(m_panelXid);
+    return p.width == kPanelW && p.height == kPanelH && p.x == kPanelX + 40 && p.y == kPanelY + 30;
+  }, 5000)) << QueryWindow(m_panelXid).width << "x" << QueryWindow(m_panelXid).height;
+  EXPECT_TRUE(SamePlaces(moved, Geometry(m_plugin))) << Describe(moved) << " -> " << Describe(Geometry(m_plugin));
+  ExpectNoXErrors();
+}
+
+TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
+  StartPanel();
+  if (HasFatalFailure()) return;
+  std::vector<XWinInfo> places = Geometry(m_plugin);
+  auto allHidden = [&] {
+    if (!Hidden(m_panelXid)) return false;
+    for (unsigned long w : m_plugin)
+      if (QueryWindow(w).viewable) return false;
+    return true;
+  };
+  auto allBack = [&] { return !Hidden(m_panelXid) && SamePlaces(places, Geometry(m_plugin)); };
+
+  if (HasWm()) {
+    // The window manager's minimize, then an activation of the panel (a
+    // taskbar click).
+    Xdo({"windowminimize", Hex(m_panelXid)});
+    EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
+    Xdo({"windowactivate", Hex(m_panelXid)});
+    EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
+    // The window manager's minimize, then the remote restore.
+    Xdo({"windowminimize", Hex(m_panelXid)});
+    EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
+    EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0);
+    EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
+  }
+  // The panel's own minimize, then an activation by the window manager and
+  // the remote restore.
+  ClickAt(kPanelX + kMinimize.x, kPanelY + kMinimize.y);
+  EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
+  if (HasWm()) {
+    Xdo({"windowactivate", Hex(m_panelXid)});
+    EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
+    ClickAt(kPanelX + kMinimize.x, kPanelY + kMinimize.y);
+    EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
+  }
+  EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0);
+  EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
+
+  // The plug-in's windows stay off the taskbar and the pager after all that.
+  for (unsigned long w : m_plugin) {
+    std::string state = RunProgram({"xprop", "-id", Hex(w), "_NET_WM_STATE"}).out;
+    EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_SKIP_PAGER"), std::string::npos) << state;
+  }
+  ExpectNoXErrors();
+}
+
+TEST_P(DesktopTest, AClickRaisesTheWholePanelAndTheAboutBoxComesAboveItUnderATranslucentMask) {
+  StartPanel();
+  if (HasFatalFailure()) return;
+  const int sx = kPanelX + kSkinPoint.x, sy = kPanelY + kSkinPoint.y;
+  PumpFor(300);
+  std::optional<COLORREF> skin = ScreenPixel(sx, sy);
+  if (SeesFramebuffer()) {
+    ASSERT_TRUE(skin) << "the framebuffer in " << m_fbdir;
+  }
+
+  // Another program's window comes over the left of the panel.
+  ::Window other = CoverLeftOfPanel(0x00FF00);
+  if (HasWm()) Xdo({"windowactivate", Hex(other)});
+  EXPECT_TRUE(Eventually([&] { return StackIndex(other) > StackIndex(m_panelXid); }, 5000));
+  if (SeesFramebuffer()) {
+    ASSERT_TRUE(Eventually([&] { return ScreenPixel(sx, sy) == RGB(0, 255, 0); }, 5000))
+        << std::hex << ScreenPixel(sx, sy).value_or(0);
+  }
+
+  // A click into one of the plug-in's windows brings the whole panel up.
+  XWinInfo right = QueryWindow(m_plugin.back());
+  ClickAt(right.x + right.width / 2, right.y + 8);
+  EXPECT_TRUE(Eventually([&] { return StackIndex(m_panelXid) > StackIndex(other); }, 5000))
+      << "panel " << StackIndex(m_panelXid) << ", other " << StackIndex(other);
+  if (SeesFramebuffer()) {
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(sx, sy) == skin; }, 5000))
+        << "still covered: " << std::hex << ScreenPixel(sx, sy).value_or(0);
+  }
+
+  // The About box: above the plug-in's windows, under it a translucent mask
+  // over the panel.
+  std::set<unsigned long> known(m_plugin.begin(), m_plugin.end());
+  known.insert(m_panelXid);
+  ClickAt(right.x + right.width - 76, right.y + right.height - 39);
+  unsigned long mask = 0, box = 0;
+  ASSERT_TRUE(Eventually([&] {
+    mask = box = 0;
+    for (unsigned long w : PluginWindows()) {
+      if (known.count(w)) continue;
+      XWinInfo i = QueryWindow(w);
+      if (i.x == kPanelX && i.y == kPanelY && i.width == kPanelW && i.height == kPanelH)
+        mask = w;
+      else
+        box = w;
+    }
+    return mask && box;
+  }, 10000)) << "a mask over the panel and a box";
+  std::string type = RunProgram({"xprop", "-id", Hex(box), "_NET_WM_WINDOW_TYPE"}).out;
+  EXPECT_NE(type.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << type;
+  EXPECT_TRUE(Eventually([&] {
+    int b = StackIndex(box), m = StackIndex(mask);
+    for (unsigned long w : m_plugin)
+      if (StackIndex(w) > b) return false;
+    return m > StackIndex(m_panelXid) && b > m;
+  }, 5000)) << "box " << StackIndex(box) << ", mask " << StackIndex(mask) << ", panel " << StackIndex(m_panelXid)
+            << ", plug-in windows " << StackIndex(m_plugin[0]) << " " << StackIndex(m_plugin[1]);
+  // What the user sees of the panel beneath the mask: the skin, dimmed.
+  if (SeesFramebuffer()) {
+    EXPECT_TRUE(Eventually([&] {
+      std::optional<COLORREF> now = ScreenPixel(sx, sy);
+      return now && *now != *skin && *now != RGB(0, 0, 0);
+    }, 5000)) << "skin " << std::hex << *skin << ", under the mask " << ScreenPixel(sx, sy).value_or(0);
+  }
+  XDestroyWindow(m_dpy, other);
+  XSync(m_dpy, False);
+  ExpectNoXErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
+                         ::testing::Values(Desktop{Wm::Bare, false}, Desktop{Wm::Bare, true},
+                                           Desktop{Wm::Openbox, false}, Desktop{Wm::Openbox, true},
+                                           Desktop{Wm::Xfwm4, false}, Desktop{Wm::Xfwm4, true},
+                                           Desktop{Wm::Mutter, true}),
+                         DesktopName);
+
+}  // namespace
+}  // namespace e2e

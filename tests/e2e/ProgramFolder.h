@@ -1,0 +1,53 @@
+#pragma once
+// A program folder for end-to-end tests of the panel: the staged program and
+// kit, the skin, and one application (the demo or the recording plug-in).
+#include "X11Fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// A program folder: the staged program and kit, the skin, and one application.
+class ProgramFolder {
+  using path = fs::path;
+ public:
+  enum class App { Demo, Recorder };
+
+  ProgramFolder(const std::string& name, App app) {
+    m_dir = fs::path(ArtifactPath("")) / ("panel-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    fs::path stage = VORLANE_STAGE;
+    // Copies, since the program finds its folder through /proc/self/exe.
+    for (const char* f : {"vorlane", "libvorlanekit.so", "Pixolo.dll"}) fs::copy_file(stage / f, m_dir / f);
+    fs::create_directory_symlink(stage / "image", m_dir / "image");
+    std::string dll;
+    if (app == App::Demo) {
+      fs::create_directory_symlink(stage / "SysMon", m_dir / name);
+      dll = "sysmon.so";
+    } else {
+      fs::create_directory(m_dir / name);
+      fs::copy_file(fs::path(VORLANE_RECORDER_DIR) / "Recorder.dll", m_dir / name / "Recorder.dll");
+      for (const char* f : {"AppSetup.ini", "SubAppSetup.ini"}) fs::copy_file(stage / "SysMon" / f, m_dir / name / f);
+      dll = "Recorder.dll";
+    }
+    std::ofstream(m_dir / "AppSetup.ini") << "[Setup]\nName=" << name << "\nAppID=0x5301\nMainDll=" << dll << "\n";
+  }
+  ~ProgramFolder() {
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  std::string program() const { return (m_dir / "vorlane").string(); }
+  std::string log() const { return (m_dir / "commands.log").string(); }
+
+ private:
+  fs::path m_dir;
+};
+
+}  // namespace e2e
