@@ -1,6 +1,6 @@
 /* Remote control of a running panel: the window messages that another program
- * posts to the panel to close it or to bring it back from minimized, as the
- * vorlanectl tool does. Usable from C and C++.
+ * posts to the panel to close it or to bring it back from minimized. Shared by
+ * the panel and the vorlanectl tool. Usable from C and C++.
  *
  * A running panel is a top-level window of class VLREMOTE_PANEL_CLASS whose
  * caption is the application's Name (from the program's AppSetup.ini). Post

@@ -18,6 +18,7 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/Strings.h"
 #include "platform/vcl/Exceptions.h"
+#include "vorlane/remote.h"
 
 using namespace vcl;
 
@@ -197,11 +198,11 @@ void TMainForm::WndProc(TMessage& message) {
         return;
       }
       break;
-    case win::WM_USER + 1:
+    case VLREMOTE_CLOSE:
       Close();
       return;
-    case win::WM_USER + 3:
-      if (win::LOBYTE(message.WParam) == 0x55) {
+    case VLREMOTE_RESTORE:
+      if (win::LOBYTE(message.WParam) == VLREMOTE_RESTORE_KEY) {
         if (m_ready) RestorePanel();
         return;
       }
@@ -331,6 +332,9 @@ TMainForm* StartPanel() {
   form->Init();
   Matrix::Instance()->ShowApp(form->AppId());
   Matrix::Instance()->EnableApp(true);
+  // Without its application the panel says why in the title's place (the
+  // causes with their files are on standard error).
+  if (const std::string why = LoadFailureLine(); !why.empty()) form->ShowStatusText(why, 50, 10);
   return form;
 }
 

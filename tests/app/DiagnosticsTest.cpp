@@ -208,7 +208,7 @@ class PanelDiagnostics : public ::testing::Test {
 
 // ---- The panel -----------------------------------------------------------------
 
-TEST_F(PanelDiagnostics, EachMistakeIsNamedWithItsFileOnStandardError) {
+TEST_F(PanelDiagnostics, EachMistakeIsNamedWithItsFileOnStandardErrorAndInThePanel) {
   for (const Mistake& m : Mistakes()) {
     SCOPED_TRACE(m.name);
     const std::uint32_t id = NextId();
@@ -221,9 +221,14 @@ TEST_F(PanelDiagnostics, EachMistakeIsNamedWithItsFileOnStandardError) {
     EXPECT_TRUE(HasLine(err, "vorlane: " + file + ": error: ", m.cause)) << err;
     // The one line for the user: the main cause, with the file named from the
     // program folder.
-    const std::string line = LoadFailureLine();
+    // The panel shows it in the title's place.
+    ASSERT_NE(m_panel->StatusLabel(), nullptr);
+    const std::string line = win::ToUtf8(m_panel->StatusLabel()->Caption());
+    EXPECT_EQ(line, LoadFailureLine());
     EXPECT_TRUE(HasLine(line, std::string("Not loaded: ") + m.file + ": ", m.cause)) << line;
     EXPECT_EQ(line.find(folder.dir.string()), std::string::npos) << line;
+    EXPECT_EQ(m_panel->StatusLabel()->Left(), 50);
+    EXPECT_EQ(m_panel->StatusLabel()->Top(), 10);
     m_panel->Free();
     m_panel = nullptr;
   }
@@ -245,6 +250,7 @@ TEST_F(PanelDiagnostics, ASoundFolderStartsSilentlyAndWarningsDoNotStopIt) {
   EXPECT_TRUE(LastLoadReport().shown);
   EXPECT_EQ(err, "");
   EXPECT_EQ(LoadFailureLine(), "");
+  EXPECT_EQ(m_panel->StatusLabel(), nullptr);
   m_panel->Free();
   m_panel = nullptr;
 
@@ -265,6 +271,7 @@ TEST_F(PanelDiagnostics, ASoundFolderStartsSilentlyAndWarningsDoNotStopIt) {
       << err;
   EXPECT_EQ(err.find("error"), std::string::npos) << err;
   EXPECT_EQ(LoadFailureLine(), "");
+  EXPECT_EQ(m_panel->StatusLabel(), nullptr);
 }
 
 // ---- The checker -----------------------------------------------------------------
