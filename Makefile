@@ -1,30 +1,52 @@
 # The two set-up commands:
-#   make run   installs what is missing, builds, stages the program folder and runs the panel
-#   make test  installs what is missing, builds with the sanitizers and runs every test
+#   make run   installs what building and running need, builds the product
+#              (optimised, no sanitizers, no tests) in build/, stages the
+#              program folder at build/stage/ and runs the panel
+#   make test  installs what the tests need, builds with the sanitizers and
+#              every test in build-test/ (its own staged folder:
+#              build-test/stage/) and runs every test
+# Installing: make install [PREFIX=/usr/local] [DESTDIR=...], make package (a .deb in build/).
 # Benchmarks: make bench (a Release build in build-release/).
 
-BUILD   ?= build
-RELEASE ?= build-release
-JOBS    ?= $(shell nproc)
+BUILD      ?= build
+TEST_BUILD ?= build-test
+RELEASE    ?= build-release
+JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: run test bench deps configure build
+.PHONY: run test install package bench configure build configure-test build-test
 
-deps:
-	@bash scripts/setup-deps.sh
-
-configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANE_SANITIZE=ON >/dev/null
+configure:
+	@bash scripts/setup-deps.sh run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORLANE_SANITIZE=OFF -DVORLANE_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	@bash scripts/run-tests.sh $(BUILD)
-
 run: build
 	@bash scripts/run-panel.sh $(BUILD)
 
-bench: deps
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@bash scripts/setup-deps.sh package
+	@cd $(BUILD) && cpack -G DEB
+
+configure-test:
+	@bash scripts/setup-deps.sh test
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANE_SANITIZE=ON -DVORLANE_TESTS=ON >/dev/null
+
+build-test: configure-test
+	@cmake --build $(TEST_BUILD) -j $(JOBS)
+
+test: build-test
+	@bash scripts/run-tests.sh $(TEST_BUILD)
+
+bench:
+	@bash scripts/setup-deps.sh bench
 	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF -DVORLANE_BENCH=ON >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@for b in $(RELEASE)/bench/bench_*; do [ -x "$$b" ] && "$$b" $(BENCH_ARGS) || exit 1; done

@@ -16,6 +16,11 @@ function(vorlane_layer name dir)
   endif()
 endfunction()
 
+# The shared PNG suite: an extra that the tests read where it lies (beside the
+# project unless said otherwise); without it they run on the project's own corpus.
+get_filename_component(testdata ${PROJECT_SOURCE_DIR}/../shared/testdata ABSOLUTE)
+set(VORLANE_SHARED_TESTDATA ${testdata} CACHE PATH "The shared PNG test data, read when present")
+
 # One test program per folder of tests/, from every .cpp in it.
 function(vorlane_test_folder name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -25,8 +30,10 @@ function(vorlane_test_folder name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
-    VORLANE_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata"
     VORLANE_STAGE="${VORLANE_STAGE}"
     VORLANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(IS_DIRECTORY ${VORLANE_SHARED_TESTDATA}/pngsuite)
+    target_compile_definitions(${name} PRIVATE VORLANE_TESTDATA="${VORLANE_SHARED_TESTDATA}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

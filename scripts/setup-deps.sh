@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the panel need.
+# Installs the Debian packages that are missing for what is asked:
+#   setup-deps.sh run       building and running the panel (make run, make install)
+#   setup-deps.sh package   that, and making the .deb (make package)
+#   setup-deps.sh test      that, and every test (make test)
+#   setup-deps.sh bench     building and running the benchmarks (make bench)
 # Idempotent: quiet when everything is already there.
 set -euo pipefail
 
-packages=(
+# Building: the compiler, CMake and the libraries' development files.
+# Running: the fonts the panel draws its text with, pkexec for the launcher's
+# elevation, xdpyinfo (x11-utils) to tell whether a display can be opened.
+run=(
   build-essential cmake pkg-config
   libpng-dev libpixman-1-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fontconfig
   fonts-liberation2 fonts-dejavu-core
   libx11-dev libxext-dev libxrandr-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils xauth
+  x11-utils
   pkexec
+)
+# The .deb: dpkg-shlibdeps (dpkg-dev) and file find the run-time dependencies.
+package=(dpkg-dev file)
+# The tests: GoogleTest, an X server and X clients for the end-to-end tests,
+# the 32-bit compiler for the plug-in interface's layout check.
+test=(
+  libgtest-dev libgmock-dev
+  xvfb xdotool xauth
   gcc-multilib g++-multilib
 )
+bench=(libbenchmark-dev)
+
+packages=()
+case "${1:-run}" in
+  run) packages=("${run[@]}") ;;
+  package) packages=("${run[@]}" "${package[@]}") ;;
+  test) packages=("${run[@]}" "${package[@]}" "${test[@]}") ;;
+  bench) packages=("${run[@]}" "${bench[@]}") ;;
+  *) echo "usage: setup-deps.sh run|package|test|bench" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,16 @@
 // Renders the running panel to a PNG without a display: the panel starts from
-// the program folder on the headless backend, start-up and the plug-in settle
-// on the virtual clock, and the composed screen is written out.
+// the program folder on the headless backend and runs the application's own
+// message loop, idle processing included, while the virtual clock moves in
+// frames of 16 ms; after the settle time the composed screen is written out
+// and the loop ends as the program's would.
 //
 //   vorlane-snapshot OUT.png [--screen WxH] [--settle-ms N]
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "app/Apploader.h"
@@ -55,24 +60,37 @@ int main(int argc, char** argv) {
   win::headless::Config config;
   config.screen = screen;
   win::headless::Reset(config);
+  const win::DWORD end = win::headless::Now() + win::DWORD(settleMs);
+  bool taken = false, written = false;
+  // Each time the loop runs dry (after its idle step) it waits; the wait runs
+  // the next frame: the clock moves on, and the timers that fall due post
+  // their messages to the loop. The last frame takes the picture and asks
+  // the loop to end.
+  std::function<void()> frame = [&] {
+    if (std::int32_t(end - win::headless::Now()) <= 0) {
+      taken = true;
+      written = win::headless::SnapshotToPng(out);
+      vcl::Application->Terminate();
+      return;
+    }
+    win::headless::AdvanceClock(std::min<win::DWORD>(16, end - win::headless::Now()));
+    win::headless::QueueStep(frame);
+  };
   try {
     StartPanel();
-    // Frames of 16 ms: timers, hover and idle work run as they would live.
-    for (long t = 0; t < settleMs; t += 16) {
-      // What a window procedure throws is shown and the panel goes on, as in
-      // the panel's own loop.
-      try {
-        win::headless::AdvanceClock(16);
-        vcl::Application->ProcessMessages();
-      } catch (...) {
-        vcl::Application->HandleException(vcl::Application);
-      }
-    }
+    // What a window procedure throws is shown and the panel goes on: the
+    // application's own loop handles it.
+    win::headless::QueueStep(frame);
+    vcl::Application->Run();
   } catch (const vcl::Exception& e) {
     std::fprintf(stderr, "vorlane-snapshot: %s\n", e.what());
     return 1;
   }
-  if (!win::headless::SnapshotToPng(out)) {
+  if (!taken) {
+    std::fprintf(stderr, "vorlane-snapshot: the panel ended before the picture was taken\n");
+    return 1;
+  }
+  if (!written) {
     std::fprintf(stderr, "vorlane-snapshot: cannot write %s\n", out.c_str());
     return 1;
   }

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/PngCorpus.h"
 #include "../support/PngReference.h"
 #include "../support/TestData.h"
 #include "platform/base/Module.h"
@@ -92,8 +94,90 @@ TEST(Pixolo, ExportsEveryEntryPoint) {
   EXPECT_NE(Dll().allocate, nullptr);
 }
 
+// The project's own corpus: every image as libpng expands its plain twin.
+TEST(Pixolo, EveryCorpusImageMatchesLibpngsExpansion) {
+  ASSERT_NE(Dll().read, nullptr);
+  for (const auto& image : pngcorpus::Images()) {
+    SCOPED_TRACE(image.name);
+    ASSERT_FALSE(image.bytes.empty());
+    const Picture want = pngref::Decode(image.plain);
+    ASSERT_TRUE(want.ok);
+    const Picture got = Decode(image.bytes);
+    ASSERT_TRUE(got.ok);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    ASSERT_EQ(got.channels, want.channels);
+    ASSERT_EQ(got.pixels.size(), want.pixels.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < got.pixels.size(); ++i)
+      worst = std::max(worst, std::abs(int(got.pixels[i]) - int(want.pixels[i])));
+    EXPECT_LE(worst, image.tolerance);
+  }
+}
+
+TEST(Pixolo, DamagedCorpusFilesFailCleanly) {
+  ASSERT_NE(Dll().read, nullptr);
+  std::map<const pngcorpus::Image*, Picture> whole;
+  int failed = 0, total = 0;
+  for (const auto& damaged : pngcorpus::DamagedFiles()) {
+    SCOPED_TRACE(damaged.name);
+    ++total;
+    const Picture got = Decode(damaged.bytes);
+    if (!got.ok) {
+      ++failed;
+      continue;
+    }
+    switch (damaged.expect) {
+      case pngcorpus::Expect::Fail:
+        ADD_FAILURE() << "read a picture";
+        break;
+      case pngcorpus::Expect::FailOrWhole: {
+        auto it = whole.find(damaged.source);
+        if (it == whole.end()) it = whole.emplace(damaged.source, Decode(damaged.source->bytes)).first;
+        ASSERT_TRUE(it->second.ok);
+        EXPECT_EQ(got.width, it->second.width);
+        EXPECT_EQ(got.height, it->second.height);
+        EXPECT_EQ(got.pixels, it->second.pixels);
+        break;
+      }
+      case pngcorpus::Expect::FailOrSame: {
+        const Picture want = pngref::Decode(damaged.bytes);
+        ASSERT_TRUE(want.ok) << "a picture where libpng makes none";
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.height, want.height);
+        EXPECT_EQ(got.pixels, want.pixels);
+        break;
+      }
+    }
+  }
+  EXPECT_GT(failed, total / 2);
+  // Empty, not a PNG, only a signature.
+  for (const Bytes& bytes : {Bytes{}, Bytes{'G', 'I', 'F', '8', '9', 'a'},
+                             Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}})
+    EXPECT_FALSE(Decode(bytes).ok);
+}
+
+TEST(Pixolo, TruncatedFilesFailOrGiveTheWholePicture) {
+  for (const auto& image : pngcorpus::DamageSources()) {
+    const Bytes& bytes = image.bytes;
+    const Picture full = Decode(bytes);
+    ASSERT_TRUE(full.ok) << image.name;
+    std::size_t dataEnd = 0;
+    for (const auto& c : pngcorpus::Chunks(bytes))
+      if (c.type == "IDAT") dataEnd = c.end();
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 3) {
+      const Picture part = Decode(Bytes(bytes.begin(), bytes.begin() + long(cut)));
+      if (!part.ok) continue;
+      // Only a file cut after its image data can still give the picture.
+      EXPECT_GE(cut, dataEnd) << image.name << " cut at " << cut;
+      EXPECT_EQ(part.pixels, full.pixels) << image.name << " cut at " << cut;
+    }
+  }
+}
+
+#ifdef VORLANE_TESTDATA
+// The shared PNG suite, where the build found it beside the project.
 TEST(Pixolo, EverySuiteImageMatchesLibpngsExpansion) {
-  REQUIRE_TEST_DATA();
   ASSERT_NE(Dll().read, nullptr);
   const auto files = pngref::SuiteFiles(VORLANE_TESTDATA);
   ASSERT_GE(files.size(), 50u);
@@ -118,7 +202,6 @@ TEST(Pixolo, EverySuiteImageMatchesLibpngsExpansion) {
 }
 
 TEST(Pixolo, InterlacedImagesEqualTheirPlainTwins) {
-  REQUIRE_TEST_DATA();
   for (const auto& file : pngref::SuiteFiles(VORLANE_TESTDATA)) {
     const std::string name = file.filename().string();
     if (name[0] != 'i') continue;
@@ -133,7 +216,6 @@ TEST(Pixolo, InterlacedImagesEqualTheirPlainTwins) {
 }
 
 TEST(Pixolo, DamagedFilesFailCleanly) {
-  REQUIRE_TEST_DATA();
   for (const auto& e : fs::directory_iterator(fs::path(VORLANE_TESTDATA) / "png-bad")) {
     SCOPED_TRACE(e.path().filename().string());
     const Bytes bytes = ReadFile(e.path());
@@ -151,29 +233,11 @@ TEST(Pixolo, DamagedFilesFailCleanly) {
                              Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}})
     EXPECT_FALSE(Decode(bytes).ok);
 }
-
-TEST(Pixolo, TruncatedFilesFailOrGiveTheWholePicture) {
-  REQUIRE_TEST_DATA();
-  for (const char* name : {"basn6a08.png", "basn3p04.png", "ibasn2c16.png"}) {
-    const Bytes bytes = ReadFile(fs::path(VORLANE_TESTDATA) / "pngsuite" / name);
-    const Picture full = Decode(bytes);
-    ASSERT_TRUE(full.ok) << name;
-    int pictures = 0;
-    for (std::size_t cut = 0; cut < bytes.size(); cut += 5) {
-      const Picture part = Decode(Bytes(bytes.begin(), bytes.begin() + long(cut)));
-      if (part.ok) {
-        ++pictures;
-        EXPECT_EQ(part.pixels, full.pixels) << name << " cut at " << cut;
-      }
-    }
-    // Only a file cut inside its trailer can still give the picture.
-    EXPECT_LE(pictures, 3) << name;
-  }
-}
+#endif
 
 // A stream whose callback misbehaves.
 TEST(Pixolo, MisbehavingReadCallbacksFailCleanly) {
-  const Bytes bytes = ReadFile(fs::path(VORLANE_TESTDATA) / "pngsuite" / "basn2c08.png");
+  const Bytes bytes = pngcorpus::DamageSources().front().bytes;
   PngData data;
   MemoryStream stream{&bytes};
   EXPECT_EQ(Dll().read(&data, [](void*, void*, std::int32_t) -> std::int32_t { throw std::runtime_error("io"); },

@@ -22,6 +22,13 @@ std::vector<std::uint8_t> Bytes(const void* p, std::size_t n) {
 void Idle(std::uint32_t arg) {
   State().idleCalls++;
   State().lastIdleArg = arg;
+  // A panel process of its own (the snapshot's tests) reads the count from a file.
+  if (const char* path = std::getenv("VORLANE_RECORDER_IDLE_COUNT")) {
+    if (FILE* f = std::fopen(path, "w")) {
+      std::fprintf(f, "%d\n", State().idleCalls);
+      std::fclose(f);
+    }
+  }
 }
 
 void Hook(void* data, VlMsg* msg, std::uint8_t* handled) {

@@ -1,9 +1,11 @@
-// Loading image files into premultiplied 32-bit bitmaps: every PngSuite image
-// against libpng's own decoding, and damaged or missing files.
+// Loading image files into premultiplied 32-bit bitmaps: every image of the
+// project's corpus (and of the shared PNG suite, where present) against
+// libpng's own decoding, and damaged or missing files.
 #include "gui/graphics/image.h"
 #include "platform/winsys/Backend.h"
 #include "platform/winsys/User.h"
 
+#include "../../support/PngCorpus.h"
 #include "../../support/PngReference.h"
 #include "../../support/TestData.h"
 
@@ -11,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 using namespace gs;
@@ -18,7 +22,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kTestData = VORLANE_TESTDATA;
+// A folder of its own for the files a test writes.
+class TempFolder {
+ public:
+  TempFolder() : m_dir(fs::temp_directory_path() / ("vl_loadimage_" + std::to_string(::getpid()))) {
+    fs::create_directories(m_dir);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  const fs::path& path() const { return m_dir; }
+  fs::path Write(const std::string& name, const pngref::Bytes& bytes) const {
+    std::ofstream out(m_dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return m_dir / name;
+  }
+
+ private:
+  fs::path m_dir;
+};
+
+const pngcorpus::Image& CorpusImage(const std::string& name) {
+  static const std::vector<pngcorpus::Image> images = pngcorpus::Images();
+  for (const auto& image : images)
+    if (image.name == name) return image;
+  throw std::runtime_error("no corpus image " + name);
+}
 
 std::u16string U16(const fs::path& p) {
   std::string s = p.string();
@@ -83,30 +113,28 @@ void ExpectPicture(vcl::TBitmap& bitmap, const pngref::Picture& ref, int toleran
 
 }  // namespace
 
-TEST(LoadImage, EveryPngSuiteImageMatchesLibpng) {
-  REQUIRE_TEST_DATA();
-  auto files = pngref::SuiteFiles(kTestData);
-  ASSERT_GT(files.size(), 50u);
-  for (const fs::path& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    pngref::Picture ref = pngref::DecodeSuiteFile(file);
-    ASSERT_TRUE(ref.ok) << "the reference decodes every suite image";
+TEST(LoadImage, EveryCorpusImageMatchesLibpng) {
+  TempFolder dir;
+  for (const auto& image : pngcorpus::Images()) {
+    SCOPED_TRACE(image.name);
+    const pngref::Picture ref = pngref::Decode(image.plain);
+    ASSERT_TRUE(ref.ok);
     BoxRecorder recorder;
     vcl::TBitmap bitmap;
-    LoadImageFile(U16(file), &bitmap);
+    LoadImageFile(U16(dir.Write(image.name + ".png", image.bytes)), &bitmap);
     EXPECT_TRUE(recorder.boxes.empty());
-    ExpectPicture(bitmap, ref, pngref::SuiteTolerance(file));
+    ExpectPicture(bitmap, ref, image.tolerance);
   }
 }
 
 TEST(LoadImage, OpaqueFilesGiveFullAlphaAndTransparentOnesArePremultiplied) {
-  REQUIRE_TEST_DATA();
+  TempFolder dir;
   vcl::TBitmap opaque, transparent;
-  LoadImageFile(U16(kTestData / "pngsuite/basn2c08.png"), &opaque);
+  LoadImageFile(U16(dir.Write("rgb.png", CorpusImage("rgb8-37x19").bytes)), &opaque);
   ASSERT_FALSE(opaque.Empty());
   for (int y = 0; y < opaque.Height(); ++y)
     for (int x = 0; x < opaque.Width(); ++x) ASSERT_EQ(static_cast<std::uint8_t*>(opaque.ScanLine(y))[4 * x + 3], 255);
-  LoadImageFile(U16(kTestData / "pngsuite/basn6a08.png"), &transparent);
+  LoadImageFile(U16(dir.Write("rgba.png", CorpusImage("rgba8-37x19").bytes)), &transparent);
   ASSERT_FALSE(transparent.Empty());
   bool sawPartial = false;
   for (int y = 0; y < transparent.Height(); ++y)
@@ -120,10 +148,87 @@ TEST(LoadImage, OpaqueFilesGiveFullAlphaAndTransparentOnesArePremultiplied) {
   EXPECT_TRUE(sawPartial);
 }
 
-TEST(LoadImage, DamagedFilesFailCleanlyOrGiveTheRightPicture) {
-  REQUIRE_TEST_DATA();
+TEST(LoadImage, DamagedCorpusFilesFailCleanlyOrGiveTheRightPicture) {
+  TempFolder dir;
+  int refused = 0, total = 0;
+  for (const auto& damaged : pngcorpus::DamagedFiles()) {
+    SCOPED_TRACE(damaged.name);
+    const fs::path file = dir.Write("damaged" + std::to_string(total++) + ".png", damaged.bytes);
+    std::size_t live = win::LiveGdiObjects(win::OBJ_BITMAP);
+    {
+      BoxRecorder recorder;
+      vcl::TBitmap bitmap;
+      LoadImageFile(U16(file), &bitmap);
+      if (bitmap.Empty()) {
+        EXPECT_EQ(recorder.boxes.size(), 1u);
+        ++refused;
+      } else {
+        EXPECT_TRUE(recorder.boxes.empty());
+        switch (damaged.expect) {
+          case pngcorpus::Expect::Fail:
+            ADD_FAILURE() << "loaded a picture";
+            break;
+          case pngcorpus::Expect::FailOrWhole:
+            ExpectPicture(bitmap, pngref::Decode(damaged.source->plain), damaged.source->tolerance);
+            break;
+          case pngcorpus::Expect::FailOrSame: {
+            const pngref::Picture ref = pngref::Decode(damaged.bytes);
+            ASSERT_TRUE(ref.ok) << "a picture where libpng makes none";
+            ExpectPicture(bitmap, ref, damaged.source->tolerance);
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(win::LiveGdiObjects(win::OBJ_BITMAP), live);
+  }
+  EXPECT_GT(refused, total / 2);
+}
+
+TEST(LoadImage, MissingEmptyTruncatedAndDirectoryPathsFail) {
+  TempFolder folder;
+  const fs::path& dir = folder.path();
+  const pngref::Bytes& good = CorpusImage("rgba8-37x19").bytes;
+  auto write = [&](const char* name, const pngref::Bytes& bytes) { return folder.Write(name, bytes); };
+  ExpectCleanFailure(dir / "missing.png");
+  ExpectCleanFailure(write("empty.png", {}));
+  ExpectCleanFailure(write("half.png", pngref::Bytes(good.begin(), good.begin() + long(good.size() / 2))));
+  ExpectCleanFailure(write("header-only.png", pngref::Bytes(good.begin(), good.begin() + 33)));
+  ExpectCleanFailure(write("not-a-png.png", pngref::Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}));
+  ExpectCleanFailure(dir);
+}
+
+TEST(LoadImage, ReplacesWhatTheBitmapHeld) {
+  TempFolder dir;
+  vcl::TBitmap bitmap;
+  bitmap.SetPixelFormat(vcl::pf24bit);
+  bitmap.SetSize(3, 3);
+  LoadImageFile(U16(dir.Write("gray.png", CorpusImage("gray8-37x19").bytes)), &bitmap);
+  EXPECT_EQ(bitmap.Width(), 37);
+  EXPECT_EQ(bitmap.PixelFormat(), vcl::pf32bit);
+  EXPECT_EQ(bitmap.AlphaFormat(), vcl::afPremultiplied);
+}
+
+#ifdef VORLANE_TESTDATA
+// The shared PNG suite, where the build found it beside the project.
+TEST(LoadImage, EveryPngSuiteImageMatchesLibpng) {
+  auto files = pngref::SuiteFiles(VORLANE_TESTDATA);
+  ASSERT_GT(files.size(), 50u);
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    pngref::Picture ref = pngref::DecodeSuiteFile(file);
+    ASSERT_TRUE(ref.ok) << "the reference decodes every suite image";
+    BoxRecorder recorder;
+    vcl::TBitmap bitmap;
+    LoadImageFile(U16(file), &bitmap);
+    EXPECT_TRUE(recorder.boxes.empty());
+    ExpectPicture(bitmap, ref, pngref::SuiteTolerance(file));
+  }
+}
+
+TEST(LoadImage, DamagedSuiteFilesFailCleanlyOrGiveTheRightPicture) {
   int loaded = 0, refused = 0;
-  for (const auto& entry : fs::directory_iterator(kTestData / "png-bad")) {
+  for (const auto& entry : fs::directory_iterator(fs::path(VORLANE_TESTDATA) / "png-bad")) {
     const fs::path& file = entry.path();
     SCOPED_TRACE(file.filename().string());
     std::size_t live = win::LiveGdiObjects(win::OBJ_BITMAP);
@@ -146,33 +251,4 @@ TEST(LoadImage, DamagedFilesFailCleanlyOrGiveTheRightPicture) {
   }
   EXPECT_GT(refused, 0);
 }
-
-TEST(LoadImage, MissingEmptyTruncatedAndDirectoryPathsFail) {
-  REQUIRE_TEST_DATA();
-  fs::path dir = fs::temp_directory_path() / ("vl_loadimage_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  pngref::Bytes good = pngref::ReadFile(kTestData / "pngsuite/basn6a08.png");
-  auto write = [&](const char* name, const pngref::Bytes& bytes) {
-    std::ofstream out(dir / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return dir / name;
-  };
-  ExpectCleanFailure(dir / "missing.png");
-  ExpectCleanFailure(write("empty.png", {}));
-  ExpectCleanFailure(write("half.png", pngref::Bytes(good.begin(), good.begin() + long(good.size() / 2))));
-  ExpectCleanFailure(write("header-only.png", pngref::Bytes(good.begin(), good.begin() + 33)));
-  ExpectCleanFailure(write("not-a-png.png", pngref::Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}));
-  ExpectCleanFailure(dir);
-  fs::remove_all(dir);
-}
-
-TEST(LoadImage, ReplacesWhatTheBitmapHeld) {
-  REQUIRE_TEST_DATA();
-  vcl::TBitmap bitmap;
-  bitmap.SetPixelFormat(vcl::pf24bit);
-  bitmap.SetSize(3, 3);
-  LoadImageFile(U16(kTestData / "pngsuite/basn0g08.png"), &bitmap);
-  EXPECT_EQ(bitmap.Width(), 32);
-  EXPECT_EQ(bitmap.PixelFormat(), vcl::pf32bit);
-  EXPECT_EQ(bitmap.AlphaFormat(), vcl::afPremultiplied);
-}
+#endif

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/PngCorpus.h"
 #include "../../support/PngReference.h"
 #include "../../support/TestData.h"
 #include "platform/base/Strings.h"
@@ -102,8 +103,11 @@ TEST_F(PngReaderTest, DestinationFormatDecidesThePixelSize) {
 
 TEST_F(PngReaderTest, UnreadableFilesLeaveTheBitmapAsItWas) {
   const Bytes good = MakePng(4, 4, false, Bytes(48, 7));
+  Bytes badCrc = good;
+  for (const auto& c : pngcorpus::Chunks(good))
+    if (c.type == "IDAT") badCrc[c.end() - 1] ^= 1;
   const Bytes bad[] = {Bytes{}, Bytes{'n', 'o', 't'}, Bytes(good.begin(), good.begin() + long(good.size() / 2)),
-                       pngref::ReadFile(fs::path(VORLANE_TESTDATA) / "png-bad" / "badcrc.png")};
+                       badCrc};
   int i = 0;
   for (const Bytes& bytes : bad) {
     vcl::TBitmap bmp(2, 2);
@@ -151,8 +155,48 @@ TEST_F(PngReaderTest, WithoutTheLibraryNothingIsRead) {
   EXPECT_TRUE(bmp.Empty());
 }
 
+// The bitmap's view of libpng's expansion: BGRA, transparent pixels black.
+Bytes Expected(const pngref::Picture& want) {
+  Bytes expected;
+  for (std::size_t i = 0; i < want.pixels.size(); i += want.channels) {
+    const std::uint8_t a = want.channels == 4 ? want.pixels[i + 3] : 255;
+    if (a == 0) {
+      expected.insert(expected.end(), {0, 0, 0, 0});
+    } else {
+      expected.insert(expected.end(), {want.pixels[i + 2], want.pixels[i + 1], want.pixels[i], a});
+    }
+  }
+  return expected;
+}
+
+int Worst(const Bytes& a, const Bytes& b) {
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return worst;
+}
+
+TEST_F(PngReaderTest, EveryCorpusImage) {
+  for (const auto& image : pngcorpus::Images()) {
+    SCOPED_TRACE(image.name);
+    const pngref::Picture want = pngref::Decode(image.plain);
+    ASSERT_TRUE(want.ok);
+    vcl::TMemoryStream stream;
+    stream.WriteBuffer(image.bytes.data(), std::int64_t(image.bytes.size()));
+    stream.SetPosition(0);
+    vcl::TBitmap bmp;
+    bmp.SetPixelFormat(vcl::pf32bit);
+    ASSERT_TRUE(gs::GetPngManager().ReadPng(&stream, &bmp));
+    ASSERT_EQ(bmp.Width(), int(want.width));
+    ASSERT_EQ(bmp.Height(), int(want.height));
+    const Bytes got = Pixels(bmp), expected = Expected(want);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_LE(Worst(got, expected), image.tolerance);
+  }
+}
+
+#ifdef VORLANE_TESTDATA
+// The shared PNG suite, where the build found it beside the project.
 TEST_F(PngReaderTest, EverySuiteImage) {
-  REQUIRE_TEST_DATA();
   for (const auto& file : pngref::SuiteFiles(VORLANE_TESTDATA)) {
     SCOPED_TRACE(file.filename().string());
     const pngref::Picture want = pngref::DecodeSuiteFile(file);
@@ -161,16 +205,7 @@ TEST_F(PngReaderTest, EverySuiteImage) {
     gs::LoadPngFile(win::FromUtf8(file.string()), &bmp);
     ASSERT_EQ(bmp.Width(), int(want.width));
     ASSERT_EQ(bmp.Height(), int(want.height));
-    // The reference in the bitmap's terms: BGRA, transparent pixels black.
-    Bytes expected;
-    for (std::size_t i = 0; i < want.pixels.size(); i += want.channels) {
-      const std::uint8_t a = want.channels == 4 ? want.pixels[i + 3] : 255;
-      if (a == 0) {
-        expected.insert(expected.end(), {0, 0, 0, 0});
-      } else {
-        expected.insert(expected.end(), {want.pixels[i + 2], want.pixels[i + 1], want.pixels[i], a});
-      }
-    }
+    const Bytes expected = Expected(want);
     const Bytes got = Pixels(bmp);
     ASSERT_EQ(got.size(), expected.size());
     const int tolerance = pngref::SuiteTolerance(file);
@@ -179,5 +214,7 @@ TEST_F(PngReaderTest, EverySuiteImage) {
     EXPECT_LE(worst, tolerance);
   }
 }
+
+#endif
 
 }  // namespace
