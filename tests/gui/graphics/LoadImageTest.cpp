@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -43,12 +42,8 @@ class TempFolder {
   fs::path m_dir;
 };
 
-const pngcorpus::Image& CorpusImage(const std::string& name) {
-  static const std::vector<pngcorpus::Image> images = pngcorpus::Images();
-  for (const auto& image : images)
-    if (image.name == name) return image;
-  throw std::runtime_error("no corpus image " + name);
-}
+// A corpus image of 37 x 19 pixels, 8 bits a sample.
+pngref::Bytes CorpusImage(int colorType) { return pngcorpus::Write(pngcorpus::Spec{colorType, 8}); }
 
 std::u16string U16(const fs::path& p) {
   std::string s = p.string();
@@ -130,11 +125,11 @@ TEST(LoadImage, EveryCorpusImageMatchesLibpng) {
 TEST(LoadImage, OpaqueFilesGiveFullAlphaAndTransparentOnesArePremultiplied) {
   TempFolder dir;
   vcl::TBitmap opaque, transparent;
-  LoadImageFile(U16(dir.Write("rgb.png", CorpusImage("rgb8-37x19").bytes)), &opaque);
+  LoadImageFile(U16(dir.Write("rgb.png", CorpusImage(PNG_COLOR_TYPE_RGB))), &opaque);
   ASSERT_FALSE(opaque.Empty());
   for (int y = 0; y < opaque.Height(); ++y)
     for (int x = 0; x < opaque.Width(); ++x) ASSERT_EQ(static_cast<std::uint8_t*>(opaque.ScanLine(y))[4 * x + 3], 255);
-  LoadImageFile(U16(dir.Write("rgba.png", CorpusImage("rgba8-37x19").bytes)), &transparent);
+  LoadImageFile(U16(dir.Write("rgba.png", CorpusImage(PNG_COLOR_TYPE_RGB_ALPHA))), &transparent);
   ASSERT_FALSE(transparent.Empty());
   bool sawPartial = false;
   for (int y = 0; y < transparent.Height(); ++y)
@@ -188,7 +183,7 @@ TEST(LoadImage, DamagedCorpusFilesFailCleanlyOrGiveTheRightPicture) {
 TEST(LoadImage, MissingEmptyTruncatedAndDirectoryPathsFail) {
   TempFolder folder;
   const fs::path& dir = folder.path();
-  const pngref::Bytes& good = CorpusImage("rgba8-37x19").bytes;
+  const pngref::Bytes good = CorpusImage(PNG_COLOR_TYPE_RGB_ALPHA);
   auto write = [&](const char* name, const pngref::Bytes& bytes) { return folder.Write(name, bytes); };
   ExpectCleanFailure(dir / "missing.png");
   ExpectCleanFailure(write("empty.png", {}));
@@ -203,7 +198,7 @@ TEST(LoadImage, ReplacesWhatTheBitmapHeld) {
   vcl::TBitmap bitmap;
   bitmap.SetPixelFormat(vcl::pf24bit);
   bitmap.SetSize(3, 3);
-  LoadImageFile(U16(dir.Write("gray.png", CorpusImage("gray8-37x19").bytes)), &bitmap);
+  LoadImageFile(U16(dir.Write("gray.png", CorpusImage(PNG_COLOR_TYPE_GRAY))), &bitmap);
   EXPECT_EQ(bitmap.Width(), 37);
   EXPECT_EQ(bitmap.PixelFormat(), vcl::pf32bit);
   EXPECT_EQ(bitmap.AlphaFormat(), vcl::afPremultiplied);
