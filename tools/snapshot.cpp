@@ -78,18 +78,23 @@ int main(int argc, char** argv) {
   };
   try {
     StartPanel();
-    // What a window procedure throws is shown and the panel goes on: the
-    // application's own loop handles it.
     win::headless::QueueStep(frame);
-    vcl::Application->Run();
+    // The application's message loop as its Run has it, one message or idle
+    // step at a time; what a window procedure throws is shown and the panel
+    // goes on. The forms stay, so that a panel whose loop ended early (its
+    // form closed) is still pictured.
+    while (!vcl::Application->Terminated()) {
+      try {
+        vcl::Application->HandleMessage();
+      } catch (...) {
+        vcl::Application->HandleException(vcl::Application);
+      }
+    }
   } catch (const vcl::Exception& e) {
     std::fprintf(stderr, "vorlane-snapshot: %s\n", e.what());
     return 1;
   }
-  if (!taken) {
-    std::fprintf(stderr, "vorlane-snapshot: the panel ended before the picture was taken\n");
-    return 1;
-  }
+  if (!taken) written = win::headless::SnapshotToPng(out);
   if (!written) {
     std::fprintf(stderr, "vorlane-snapshot: cannot write %s\n", out.c_str());
     return 1;
