@@ -24,7 +24,12 @@
  * APMSG_GET_BACKGROUND. The plug-in is never unloaded.
  *
  * Exceptions must not leave Command or any procedure the host calls. The host
- * catches what escapes anyway, but a plug-in must not rely on it. */
+ * catches what escapes anyway, but a plug-in must not rely on it.
+ *
+ * Version. Including this header puts the symbol VorlaneSdkVersion, the SDK
+ * version the plug-in is built for, into the plug-in; the panel refuses a
+ * plug-in built for a newer SDK than its own (see version.h). A plug-in
+ * without the symbol (built before it existed) is loaded as before. */
 #ifndef VORLANE_PLUGIN_H
 #define VORLANE_PLUGIN_H
 
@@ -32,6 +37,7 @@
 #include <stdint.h>
 
 #include "vorlane/msg.h"
+#include "vorlane/version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -82,6 +88,23 @@ typedef void (*AppIdleProc)(uint32_t arg);
 typedef void (*AppMessageHookProc)(void* data, VlMsg* msg, uint8_t* handled);
 
 #define VL_STRING_FIELD 256
+
+/* ---- The SDK version the plug-in is built for --------------------------- */
+
+/* Defined (weak, so every file of a plug-in may include this header) and
+ * exported by every object that includes this header, unless it defines
+ * VORLANE_NO_SDK_VERSION_SYMBOL first. The panel reads it from the plug-in
+ * file only, never from the libraries the plug-in links. */
+#ifndef VORLANE_NO_SDK_VERSION_SYMBOL
+#ifdef __cplusplus
+#define VL_DEFINE_EXTERN extern /* a const with an initializer is external only when said so */
+#else
+#define VL_DEFINE_EXTERN
+#endif
+VL_DEFINE_EXTERN const uint32_t VorlaneSdkVersion __attribute__((weak, used, visibility("default"))) =
+    VORLANE_SDK_VERSION;
+#undef VL_DEFINE_EXTERN
+#endif
 
 /* ---- Records ---------------------------------------------------------- */
 

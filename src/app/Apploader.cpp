@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "app/CrashReport.h"
+#include "app/PluginVersion.h"
 #include "gui/widgets/Common.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/IntParse.h"
@@ -201,6 +202,12 @@ bool BindPlugin(AppRecord& record, std::u16string_view dllPath, std::string* why
     std::string cause = MissingCommandCause(module);
     win::FreeLibrary(module);
     return fail(cause);
+  }
+  // A plug-in built for a newer SDK may call what this panel lacks.
+  const app::PluginVersionCheck version = app::CheckPluginVersion(module);
+  if (!version.accepted) {
+    win::FreeLibrary(module);
+    return fail(version.reason);
   }
   app.Module = module;
   app.Command = command;

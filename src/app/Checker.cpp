@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "app/PluginVersion.h"
 #include "gui/graphics/ImageDecoder.h"
 #include "gui/widgets/Common.h"
 #include "platform/base/Module.h"
@@ -132,6 +133,8 @@ void CheckPlugin(Problems& out, std::u16string_view programFolder) {
     return;
   }
   if (!win::GetProcAddress(module, "Command")) out.push_back(Error(path, MissingCommandCause(module)));
+  if (const app::PluginVersionCheck version = app::CheckPluginVersion(module); !version.accepted)
+    out.push_back(Error(path, version.reason));
 }
 
 std::u16string FolderArgument(const char* text) {
