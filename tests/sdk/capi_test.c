@@ -186,6 +186,35 @@ int main(int argc, char** argv) {
     FreeScreen(&screen);
   }
 
+  /* The UTF-16 forms give what the UTF-8 ones give. */
+  {
+    WCHAR title[32], back16[32];
+    LOGFONTW lf;
+    RECT a, w;
+    HDC dc = CreateCompatibleDC(0);
+    HFONT font;
+    MultiByteToWideChar(CP_UTF8, 0, "Fen\xC3\xAAtre", -1, title, 32); /* "Fenêtre" */
+    CHECK(SetWindowTextW(hwnd, title));
+    CHECK(GetWindowTextW(hwnd, back16, 32) == 7 && back16[3] == 0x00EA);
+    CHECK(GetWindowTextLengthW(hwnd) == 7);
+    CHECK(GetWindowTextA(hwnd, path, 4) == 3); /* "Fen": the cut keeps whole characters */
+    CHECK(GetWindowTextA(hwnd, path, 5) == 3 && strcmp(path, "Fen") == 0);
+    memset(&lf, 0, sizeof lf);
+    lf.lfHeight = -20;
+    lf.lfWeight = FW_NORMAL;
+    MultiByteToWideChar(CP_UTF8, 0, "Liberation Sans", -1, lf.lfFaceName, 32);
+    font = CreateFontIndirectW(&lf);
+    CHECK(font != 0);
+    SelectObject(dc, font);
+    SetRect(&a, 0, 0, 0, 0);
+    SetRect(&w, 0, 0, 0, 0);
+    CHECK(DrawTextA(dc, "Fen\xC3\xAAtre", -1, &a, DT_CALCRECT | DT_SINGLELINE) > 0);
+    CHECK(DrawTextW(dc, title, -1, &w, DT_CALCRECT | DT_SINGLELINE) > 0);
+    CHECK(a.right > 40 && a.right == w.right && a.bottom == w.bottom);
+    DeleteDC(dc);
+    CHECK(DeleteObject(font));
+  }
+
   /* A repaint on request. */
   {
     int before = state.paints;
@@ -261,8 +290,16 @@ int main(int argc, char** argv) {
   CHECK(VlControlSetCaptionA(label, "gone") == FALSE);
   CHECK(VlControlDestroy(button) == FALSE);
   CHECK(VlControlDestroy(image) == FALSE);
+  /* A window destroyed under a panel and its button: the controls may still
+   * be destroyed afterwards. */
+  panel = VlPanelCreate(hwnd, 0, 0, 100, 100);
+  snprintf(path, sizeof path, "%s/button_n.png", argv[1]);
+  button = VlButtonCreateA(panel, 0, 0, path, NULL, NULL, NULL, "Late");
+  CHECK(panel != 0 && button != 0);
   CHECK(DestroyWindow(hwnd));
   CHECK(!IsWindow(hwnd));
+  CHECK(VlControlDestroy(panel));
+  CHECK(VlControlSetCaptionA(button, "gone") == FALSE);
   CHECK(DeleteObject(state.picture));
 
   if (g_failures) fprintf(stderr, "%d checks failed\n", g_failures);
