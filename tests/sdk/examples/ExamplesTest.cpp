@@ -4,7 +4,6 @@
 // timer and buttons work.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -49,6 +48,16 @@ class ExampleTest : public ::testing::Test {
     return found;
   }
 
+  // 56 spaces, "Clock  " and a time "HH:MM:SS".
+  static bool IsClockStatus(const std::string& s) {
+    const std::string head = std::string(56, ' ') + "Clock  ";
+    if (s.size() != head.size() + 8 || s.compare(0, head.size(), head) != 0) return false;
+    const std::string t = s.substr(head.size());
+    for (int i = 0; i < 8; ++i)
+      if (i % 3 == 2 ? t[i] != ':' : (t[i] < '0' || t[i] > '9')) return false;
+    return true;
+  }
+
   static RECT Rect(HWND w) {
     RECT r{};
     GetWindowRect(w, &r);
@@ -72,8 +81,7 @@ TEST_F(ExampleTest, ClockInCShowsTheTimeOverTheSkinAndOnTheStatusLine) {
   EXPECT_EQ(r.bottom - r.top, 300);
   EXPECT_TRUE(r.left >= panel.left && r.right <= panel.right && r.top >= panel.top && r.bottom <= panel.bottom);
 
-  const std::regex time(R"( {56}Clock  \d\d:\d\d:\d\d)");
-  EXPECT_TRUE(std::regex_match(Status(), time)) << Status();
+  EXPECT_TRUE(IsClockStatus(Status())) << Status();
 
   // The window shows the skin the panel cut for it (more than one colour)
   // and the time in near-white over it.
@@ -96,7 +104,7 @@ TEST_F(ExampleTest, ClockInCShowsTheTimeOverTheSkinAndOnTheStatusLine) {
   // The timer sends the time again every second.
   m_panel->StatusLabel()->SetCaption(u"");
   headless::AdvanceClock(1000);
-  EXPECT_TRUE(std::regex_match(Status(), time)) << Status();
+  EXPECT_TRUE(IsClockStatus(Status())) << Status();
 }
 
 TEST_F(ExampleTest, KitDemoInCxxHasTwoWindowsButtonsAndAGlowLabel) {
