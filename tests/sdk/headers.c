@@ -1,6 +1,7 @@
 /* Every C header of the SDK in one C99 translation unit, compiled with
  * -pedantic against the staged SDK only (and with -m32). */
 #include "vorlane/headless.h"
+#include "vorlane/remote.h"
 #include "vorlane/windows.h"
 
 /* The handles are integers and the records have their fixed sizes. */

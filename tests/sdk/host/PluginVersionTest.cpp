@@ -2,12 +2,16 @@
 // for the panel's own or an older minor version load, newer minor or other
 // major versions are refused with both versions named, and a plug-in without
 // the version (built before it existed) loads as before, even when a library
-// it links carries one.
+// it links carries one. The checker reports the same cause.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/Apploader.h"
+#include "app/Checker.h"
+#include "app/Diagnostics.h"
 #include "app/PluginVersion.h"
 #include "platform/base/Module.h"
 #include "platform/base/Strings.h"
@@ -53,22 +57,31 @@ TEST(PluginVersion, TableOfVersions) {
   }
 }
 
-TEST(PluginVersion, PanelRefusesANewerPluginAndSaysWhy) {
+TEST(PluginVersion, PanelAndCheckerRefuseANewerPluginAndSayWhy) {
   const std::string path = Fixture("vp_2_0_0");
+  const std::string cause =
+      "built for Vorlane SDK 2.0.0, but this panel has SDK " + app::SdkVersionText(VORLANE_SDK_VERSION);
   AppRecord record;
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(BindPlugin(record, win::FromUtf8(path)));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(path + ": built for Vorlane SDK 2.0.0, but this panel has SDK " +
-                     app::SdkVersionText(VORLANE_SDK_VERSION)),
-            std::string::npos)
-      << err;
+  std::string why;
+  EXPECT_FALSE(BindPlugin(record, win::FromUtf8(path), &why));
+  EXPECT_EQ(why.find(cause), 0u) << why;
   EXPECT_EQ(record.data.Command, nullptr);  // nothing was sent to it
 
   AppRecord old;
   EXPECT_TRUE(BindPlugin(old, win::FromUtf8(Fixture("vp_none"))));
   AppRecord current;
   EXPECT_TRUE(BindPlugin(current, win::FromUtf8(Fixture("vp_current"))));
+
+  // The checker names the plug-in file and the same cause.
+  const std::filesystem::path folder = std::filesystem::path(VORLANE_SDK_FIXTURES) / "checked";
+  std::filesystem::create_directories(folder / "Newer");
+  std::filesystem::copy_file(path, folder / "Newer" / "newer.so", std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(folder / "AppSetup.ini") << "[Setup]\nName=Newer\nAppID=0x7001\nMainDll=newer.so\n";
+  std::ofstream(folder / "Newer" / "AppSetup.ini") << "[Setup]\nAppID=0x7001\nDisplayName=Newer\n";
+  bool named = false;
+  for (const Problem& p : CheckProgramFolder(win::FromUtf8(folder.string() + "/")))
+    if (p.file == (folder / "Newer" / "newer.so").string() && p.cause.find(cause) == 0 && p.IsError()) named = true;
+  EXPECT_TRUE(named);
 }
 
 }  // namespace
