@@ -15,7 +15,9 @@
 # The SDK is the C interface (the unmangled functions of src/capi) and the C++
 # namespaces win, vcl and gs with the kit's text painters, without their
 # implementation namespaces (win::detail, win::x11, win::gdi, win::text,
-# win::input, vcl::detail, gs::pixel). Global helpers of the painter layer
+# vcl::detail, gs::pixel). The backend interface (Backend.h, win::input,
+# the headless backend) belongs to the SDK: tests and tools drive the window
+# system through it. Global helpers of the painter layer
 # (Filter, FreePlane, glow::...) and every library instance (std::...) stay
 # inside, so a plug-in's own symbol of the same name cannot take their place.
 #
@@ -27,7 +29,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(prefixes "^(vtable for |typeinfo for |typeinfo name for |non-virtual thunk to |virtual thunk to |guard variable for |construction vtable for )")
 set(sdk_cxx "^((win|vcl|gs)::|(TTextPainter|TRadiateTextPainter|TOuterGlowTextPainter)(::|-in-|$)|SharedTextPainter\\()")
-set(internal "^((win::(detail|x11|gdi|text|input))|vcl::detail|gs::pixel)::")
+set(internal "^((win::(detail|x11|gdi|text))|vcl::detail|gs::pixel)::")
 
 # Whether a demangled C++ name belongs to the SDK.
 function(sdk_cxx_name name out)
