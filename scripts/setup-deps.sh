@@ -22,10 +22,13 @@ run=(
 # The .deb: dpkg-shlibdeps (dpkg-dev) and file find the run-time dependencies.
 package=(dpkg-dev file)
 # The tests: GoogleTest, an X server and X clients for the end-to-end tests,
-# the 32-bit compiler for the plug-in interface's layout check.
+# the desktops they run the panel on (Openbox, xfwm4 with its session bus,
+# the picom compositing manager, GNOME's mutter with Xwayland), the 32-bit
+# compiler for the plug-in interface's layout check.
 test=(
   libgtest-dev libgmock-dev
   xvfb xdotool xauth
+  openbox xfwm4 dbus-bin picom mutter xwayland
   gcc-multilib g++-multilib
 )
 bench=(libbenchmark-dev)

@@ -203,9 +203,14 @@ void X11Backend::FollowWindowManagerState(HWND hwnd) {
   TopLevel* t = Find(hwnd);
   if (!t || !m_wmStates) return;
   TopLevel::MapState known = t->mapState();
-  if (known == TopLevel::MapState::Withdrawn) return;
+  if (known == TopLevel::MapState::Withdrawn || t->hiddenInsteadOfIconic()) return;
   bool iconic = ShownIconicByWindowManager(t->xid());
-  if (iconic == (known == TopLevel::MapState::Iconic)) return;
+  if (iconic == (known == TopLevel::MapState::Iconic)) {
+    if (iconic) t->NoteIconifyDone();
+    return;
+  }
+  // Not iconic yet after we asked: the window manager has not answered.
+  if (!iconic && t->iconifyAskedAt()) return;
   // An owned window goes with its owner: the window manager iconifies and
   // restores it together with the owner, which is what the window system
   // hears of. Its own state is only noted.

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,12 @@ namespace win::x11 {
 namespace {
 
 using Mode = TopLevelView::Mode;
+
+DWORD MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return DWORD(std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u);
+}
 
 bool WantsArgb(const TopLevelView& v) { return v.mode == Mode::PerPixelAlpha; }
 
@@ -303,6 +310,8 @@ void TopLevel::SyncMapState(const WantedState& want) {
                                                                                                 : MapState::Withdrawn;
   m_mapPending = false;
   if (target == m_mapState) return;
+  m_iconifyAskedAt = 0;
+  m_hiddenInsteadOfIconic = false;
   switch (target) {
     case MapState::Mapped:
       if (m_mapState == MapState::Withdrawn && !want.mayMap) {
@@ -313,7 +322,10 @@ void TopLevel::SyncMapState(const WantedState& want) {
       }
       Map(want);
       break;
-    case MapState::Iconic: XIconifyWindow(d, m_xid, m_conn.screen()); break;
+    case MapState::Iconic:
+      XIconifyWindow(d, m_xid, m_conn.screen());
+      m_iconifyAskedAt = std::max<DWORD>(1, MonotonicMs());
+      break;
     case MapState::Withdrawn: XWithdrawWindow(d, m_xid, m_conn.screen()); break;
   }
   m_mapState = target;
@@ -327,9 +339,15 @@ void TopLevel::Map(const WantedState& want) {
   // window manager drops _NET_WM_STATE when a window is withdrawn.
   WriteNormalHints(want.view.rect);
   WriteNetWmState(want);
+  // The time of the input that led to the window, so that a window manager
+  // preventing focus stealing gives it focus; before any input (the program
+  // starting) there is none, which is not the time 0 that would refuse it.
   unsigned long time = want.userTime;
-  XChangeProperty(d, m_xid, at.netWmUserTime, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&time),
-                  1);
+  if (time)
+    XChangeProperty(d, m_xid, at.netWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&time), 1);
+  else
+    XDeleteProperty(d, m_xid, at.netWmUserTime);
   XMapWindow(d, m_xid);
   // Some window managers keep a minimized window mapped: mapping it again
   // changes nothing, asking to activate it restores it.
@@ -437,6 +455,12 @@ bool TopLevel::TakeOwnConfigure(POINT topLeft) {
   if (it == m_ownMoves.end()) return false;
   m_ownMoves.erase(m_ownMoves.begin(), it + 1);
   return true;
+}
+
+void TopLevel::HideInsteadOfIconic() {
+  m_iconifyAskedAt = 0;
+  m_hiddenInsteadOfIconic = true;
+  XWithdrawWindow(m_conn.display(), m_xid, m_conn.screen());
 }
 
 void TopLevel::NotePlatformSize(int width, int height) {

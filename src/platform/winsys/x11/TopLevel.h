@@ -70,6 +70,15 @@ class TopLevel {
   void NoteMapState(MapState s) { m_mapState = s; }
   // A first map held back until the window's start-up placement is done.
   bool mapPending() const { return m_mapPending; }
+  // When we asked the window manager to iconify the window, in milliseconds
+  // of the monotonic clock the backend's Now reads (0: not waiting).
+  DWORD iconifyAskedAt() const { return m_iconifyAskedAt; }
+  // The window manager did not iconify it (some keep every window shown when
+  // no task list could bring it back): the window is unmapped instead, and
+  // stays minimized for the window system.
+  void HideInsteadOfIconic();
+  bool hiddenInsteadOfIconic() const { return m_hiddenInsteadOfIconic; }
+  void NoteIconifyDone() { m_iconifyAskedAt = 0; }
 
  private:
   void Create(bool argb);
@@ -101,6 +110,8 @@ class TopLevel {
 
   MapState m_mapState = MapState::Withdrawn;
   bool m_mapPending = false;
+  DWORD m_iconifyAskedAt = 0;
+  bool m_hiddenInsteadOfIconic = false;
   RECT m_placed{};
   std::deque<POINT> m_ownMoves;
 

@@ -28,6 +28,8 @@ constexpr DWORD kNativeMovePollMs = 15;
 // How often the owner of the compositing manager's selection is looked at
 // while a translucent window is shown.
 constexpr DWORD kCompositorCheckMs = 500;
+// How long a window manager may take to iconify a window we asked it to.
+constexpr DWORD kIconifyAnswerMs = 700;
 
 std::unique_ptr<Backend> MakeX11Backend() { return X11Backend::Open(); }
 
@@ -116,6 +118,7 @@ void X11Backend::Wait(std::optional<DWORD> timeoutMs) {
   // windows must be put; it says so to nobody, so it is asked now and then.
   if (TranslucentWindowShown())
     timeoutMs = std::min<DWORD>(timeoutMs.value_or(kCompositorCheckMs), kCompositorCheckMs);
+  if (IconifyAwaited()) timeoutMs = std::min<DWORD>(timeoutMs.value_or(kIconifyAnswerMs), 100);
   pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
   int timeout = timeoutMs ? int(std::min<DWORD>(*timeoutMs, 0x7FFFFFFF)) : -1;
   poll(fds, 2, timeout);
@@ -146,7 +149,24 @@ void X11Backend::PollEvents() {
     Dispatch(e);
   }
   CheckNativeMove();
+  CheckIconifyAnswered();
   if (Now() - m_compositorCheckedAt >= kCompositorCheckMs && TranslucentWindowShown()) CheckCompositor();
+}
+
+void X11Backend::CheckIconifyAnswered() {
+  for (auto& [h, t] : m_windows) {
+    if (!t->iconifyAskedAt() || Now() - t->iconifyAskedAt() < kIconifyAnswerMs) continue;
+    if (ShownIconicByWindowManager(t->xid()))
+      t->NoteIconifyDone();
+    else
+      t->HideInsteadOfIconic();
+  }
+}
+
+bool X11Backend::IconifyAwaited() const {
+  for (auto& [h, t] : m_windows)
+    if (t->iconifyAskedAt()) return true;
+  return false;
 }
 
 bool X11Backend::TranslucentWindowShown() const {

@@ -102,6 +102,9 @@ class X11Backend final : public Backend {
   // Notices a compositing manager that started or stopped.
   void CheckCompositor();
   bool TranslucentWindowShown() const;
+  // A window manager that did not iconify a window in time: it is hidden.
+  void CheckIconifyAnswered();
+  bool IconifyAwaited() const;
   // Events a modal box does not let through to other windows.
   static bool IsInput(const XEvent& e);
 
