@@ -1,6 +1,7 @@
 // The plug-in guide cannot go stale: its INI snippets are read by the panel's
 // own reader and make a sound program folder, its C snippet is built and
-// loaded as a plug-in, and its C++ snippets compile against the staged SDK.
+// loaded as a plug-in, its C++ snippets compile against the staged SDK, and
+// its compile lines and CMake project build the guide's plug-ins.
 //
 // A snippet is a fenced block right after a line "<!-- snippet: KIND [FILE] -->".
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Snippet {
-  std::string kind;  // "ini", "c", "c++"
+  std::string kind;  // "ini", "c", "c++", "sh", "cmake"
   std::string file;  // for INI snippets: the path in the program folder
   std::string text;
 };
@@ -122,4 +123,52 @@ TEST_F(Guide, CppSnippetsCompileAgainstTheStagedSdk) {
     ++count;
   }
   EXPECT_GE(count, 1);
+}
+
+namespace {
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+}  // namespace
+
+TEST_F(Guide, CompileLinesAndTheCMakeProjectBuildTheGuidesPlugins) {
+  // A folder that holds "build" (this build folder), the guide's C plug-in
+  // as hello.c and the example plug-in as hello.cpp, as the guide assumes.
+  fs::create_directory_symlink(VORLANE_BINARY_DIR, m_dir / "build");
+  fs::create_directories(m_dir / "Hello");
+  const Snippet* c = nullptr;
+  for (const Snippet& s : m_snippets)
+    if (s.kind == "c") c = &s;
+  ASSERT_NE(c, nullptr);
+  std::ofstream(m_dir / "hello.c") << c->text;
+  fs::copy_file(fs::path(VORLANE_SOURCE_DIR) / "docs/example/minimal_plugin.cpp", m_dir / "hello.cpp");
+
+  int lines = 0, projects = 0;
+  for (const Snippet& s : m_snippets) {
+    if (s.kind == "sh") {
+      SCOPED_TRACE(s.text);
+      ++lines;
+      fs::remove(m_dir / "Hello/hello.so");
+      const ProgramRun run = RunProgram({"/bin/sh", "-ec", "cd " + Quote(m_dir.string()) + "\n" + s.text});
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_TRUE(fs::exists(m_dir / "Hello/hello.so"));
+    } else if (s.kind == "cmake") {
+      SCOPED_TRACE(s.text);
+      ++projects;
+      const fs::path project = m_dir / ("project" + std::to_string(projects));
+      fs::create_directories(project);
+      std::ofstream(project / "CMakeLists.txt")
+          << "cmake_minimum_required(VERSION 3.25)\nproject(hello C)\n" << s.text;
+      fs::copy_file(m_dir / "hello.c", project / "hello.c");
+      const std::string out = (project / "out").string();
+      ProgramRun run = RunProgram({VORLANE_CMAKE_COMMAND, "-S", project.string(), "-B", out,
+                                   "-DCMAKE_PREFIX_PATH=" + std::string(VORLANE_STAGE) + "/sdk"});
+      ASSERT_EQ(run.status, 0) << run.output;
+      run = RunProgram({VORLANE_CMAKE_COMMAND, "--build", out});
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_TRUE(fs::exists(fs::path(out) / "hello.so"));
+    }
+  }
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(projects, 1);
 }
