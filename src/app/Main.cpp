@@ -163,6 +163,9 @@ void TMainForm::Init() {
   int top = (work.Height() - kPanelHeight) / 2;
   if (top < 0) top = 3;
   SetBounds(left, top, kPanelWidth, kPanelHeight);
+  // Other programs may close and restore the panel; nothing else from outside.
+  win::ChangeWindowMessageFilterEx(Handle(), win::WM_USER + 1, win::MSGFLT_ALLOW, nullptr);
+  win::ChangeWindowMessageFilterEx(Handle(), win::WM_USER + 3, win::MSGFLT_ALLOW, nullptr);
   m_ready = true;
 }
 

@@ -1,5 +1,6 @@
 #include "app/Matrix.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -36,7 +37,6 @@ std::u16string_view DisplayName(const AppData* app) {
   return app && app->Info ? FieldText(app->Info->DisplayName) : std::u16string_view();
 }
 
-
 void ShowHostException(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
@@ -70,16 +70,20 @@ AppData* Matrix::Find(std::uint32_t id) {
   return it == m_apps.end() ? nullptr : &it->second->data;
 }
 
-int Matrix::AppPosX(int width) const {
-  win::RECT r{};
-  win::GetWindowRect(m_panel->Handle(), &r);
-  return r.left + (r.Width() - width) / 2 - 2;
+int Matrix::ClampPosition(std::int64_t position) {
+  return int(std::clamp<std::int64_t>(position, -kMaxPosition, kMaxPosition));
 }
 
-int Matrix::AppPosY(int height) const {
+int Matrix::AppPosX(std::int64_t width) const {
   win::RECT r{};
   win::GetWindowRect(m_panel->Handle(), &r);
-  return r.top + (r.Height() - 26 - height) / 2 + 28;
+  return ClampPosition(r.left + (std::int64_t(r.Width()) - width) / 2 - 2);
+}
+
+int Matrix::AppPosY(std::int64_t height) const {
+  win::RECT r{};
+  win::GetWindowRect(m_panel->Handle(), &r);
+  return ClampPosition(r.top + (std::int64_t(r.Height()) - 26 - height) / 2 + 28);
 }
 
 void Matrix::EnsureStarted(std::uint32_t id) {
@@ -99,7 +103,7 @@ std::pair<int, int> Matrix::ComputeAppPosition() {
   if (!app || !m_panel) return {-1, -1};
   const int count = WindowCount(*app);
   if (count == 0) return {-1, -1};
-  int w = Entry(*app, 0).Width;
+  std::int64_t w = Entry(*app, 0).Width;
   if (count >= 2) w += Entry(*app, 1).Width;
   return {AppPosX(w), AppPosY(Entry(*app, 0).Height)};
 }
@@ -119,7 +123,8 @@ void Matrix::ShowApp(std::uint32_t id) {
     PlaceWindow(Entry(*app, 0), x, y);
     win::SetFocus(Entry(*app, 0).Window);
   }
-  if (app->LayoutMode == 0 && count == 2) PlaceWindow(Entry(*app, 1), x + Entry(*app, 0).Width, y);
+  if (app->LayoutMode == 0 && count == 2)
+    PlaceWindow(Entry(*app, 1), ClampPosition(std::int64_t(x) + Entry(*app, 0).Width), y);
   ShowTitle();
 }
 
@@ -129,7 +134,7 @@ void Matrix::RepositionApp() {
   if (!app) return;
   const int count = WindowCount(*app);
   if (count >= 1) PlaceWindow(Entry(*app, 0), x, y);
-  if (count == 2) PlaceWindow(Entry(*app, 1), x + Entry(*app, 0).Width, y);
+  if (count == 2) PlaceWindow(Entry(*app, 1), ClampPosition(std::int64_t(x) + Entry(*app, 0).Width), y);
 }
 
 void Matrix::EnableApp(bool enable) {
@@ -228,7 +233,9 @@ void Matrix::OnStatus(std::int32_t status, const std::string& text) {
 }
 
 win::HBITMAP Matrix::MakeBackground(int width, int height) {
-  if (!m_panel || width <= 0 || height <= 0 || width > kMaxBackgroundSide || height > kMaxBackgroundSide) return 0;
+  if (!m_panel || width <= 0 || height <= 0 || width > kMaxBackgroundSide || height > kMaxBackgroundSide ||
+      std::int64_t(width) * height > kMaxBackgroundArea)
+    return 0;
   vcl::TBitmap* source = m_panel->Background->Picture()->Bitmap();
   win::RECT panel{};
   win::GetWindowRect(m_panel->Handle(), &panel);
@@ -240,7 +247,8 @@ win::HBITMAP Matrix::MakeBackground(int width, int height) {
   // Only the part of the request that lies on the skin is blended; the rest
   // stays black.
   gs::BlendBitmapClipped(result.get(), vcl::TRect(0, 0, width, height), source, origin, 255);
-  // A request entirely off the skin blends nothing; the answer is 24-bit all the same.
+  // A request entirely off the skin blends nothing; the answer is 24-bit all
+  // the same.
   if (result->PixelFormat() != vcl::pf24bit) result->SetPixelFormat(vcl::pf24bit);
 
   if (width <= 800) {
@@ -253,9 +261,9 @@ win::HBITMAP Matrix::MakeBackground(int width, int height) {
     strip.SetSize(left.Width() + right.Width(), left.Height());
     gs::CopyBitmapToCanvas(strip.Canvas(), vcl::TRect(0, 0, left.Width(), left.Height()), &left, vcl::TPoint(0, 0));
     gs::CopyBitmapToCanvas(strip.Canvas(), vcl::TRect(left.Width(), 0, left.Width() + right.Width(), right.Height()),
-                       &right, vcl::TPoint(0, 0));
+                           &right, vcl::TPoint(0, 0));
     gs::AlphaBlendBitmapClipped(result.get(), vcl::TRect(0, 0, strip.Width(), strip.Height()), &strip,
-                            vcl::TPoint(0, 0), 255);
+                                vcl::TPoint(0, 0), 255);
   }
   return result->ReleaseHandle();
 }

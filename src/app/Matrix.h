@@ -41,7 +41,8 @@ class Matrix {
   std::int32_t HandleMessage(std::uint32_t code, void* data);
   void OnStatus(std::int32_t status, const std::string& text);
   // A bitmap of width x height cut from the panel's skin under the plug-in's
-  // windows; 0 for a size that is not positive or beyond kMaxBackgroundSide.
+  // windows; 0 for a size that is not positive or beyond kMaxBackgroundSide
+  // or kMaxBackgroundArea.
   win::HBITMAP MakeBackground(int width, int height);
 
   // The bound plug-in of `id`, or null.
@@ -53,9 +54,11 @@ class Matrix {
   void SetPanel(TMainForm* panel) { m_panel = panel; }
   TMainForm* Panel() const { return m_panel; }
 
-  // Beyond this side length a background request is refused: a bitmap of
-  // 16384 x 16384 already takes a gigabyte.
+  // Beyond this side length or this area a background request is refused: a
+  // bitmap of 16384 x 16384 would take a gigabyte, while the largest area
+  // allowed costs about 220 MB while it is made (32-bit cut, 24-bit answer).
   static constexpr int kMaxBackgroundSide = 16384;
+  static constexpr std::int64_t kMaxBackgroundArea = std::int64_t(32) << 20;
 
  private:
   Matrix() = default;
@@ -65,8 +68,13 @@ class Matrix {
   std::pair<int, int> ComputeAppPosition();
   void HideApp(std::uint32_t id);
   void ShowTitle();
-  int AppPosX(int width) const;
-  int AppPosY(int height) const;
+  // Window sizes come from the plug-in and may be anything: positions are
+  // worked out in 64 bits and kept within +-kMaxPosition, so that a window of
+  // up to that size beside them still has coordinates that fit an int.
+  static constexpr std::int64_t kMaxPosition = std::int64_t(1) << 30;
+  static int ClampPosition(std::int64_t position);
+  int AppPosX(std::int64_t width) const;
+  int AppPosY(std::int64_t height) const;
   void PlaceWindow(const AppWindowItem& item, int x, int y);
 
   AppMap m_apps;

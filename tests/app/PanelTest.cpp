@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,41 @@ TEST_F(PanelTest, PlacementFollowsThePanel) {
   EXPECT_EQ(Rect(AppWindow(0)).top, 169);
   EXPECT_EQ(Rect(AppWindow(1)).left, 657);
   EXPECT_EQ(Rect(AppWindow(1)).top, 169);
+}
+
+// Window sizes in the list are the plug-in's word: absurd ones place the
+// windows far away, never at wrapped coordinates.
+TEST_F(PanelTest, AbsurdWindowSizesAreClampedNotWrapped) {
+  StartPanel();
+  m_panel->SetBounds(100, 50, 1019, 559);
+  static constexpr std::int64_t kLimit = std::int64_t(1) << 30;
+  auto clamp = [](std::int64_t v) { return int(std::clamp(v, -kLimit, kLimit)); };
+  struct Case {
+    int w0, h0, w1;
+  } cases[] = {{400, 350, 300},         {INT_MAX, 350, 300},         {INT_MIN, 350, 300},
+               {INT_MAX, INT_MAX, INT_MAX}, {INT_MIN, INT_MIN, INT_MIN}, {INT_MAX, INT_MIN, INT_MIN},
+               {INT_MIN, INT_MAX, INT_MAX}, {-400, -350, 1000}};
+  for (const Case& c : cases) {
+    m_recorder->windows.at(0).Width = c.w0;
+    m_recorder->windows.at(0).Height = c.h0;
+    m_recorder->windows.at(1).Width = c.w1;
+    Matrix::Instance()->RepositionApp();
+    // The placement rule in wide arithmetic, then kept within the limit.
+    const std::int64_t x = clamp(100 + (1019 - (std::int64_t(c.w0) + c.w1)) / 2 - 2);
+    const std::int64_t y = clamp(50 + (559 - 26 - std::int64_t(c.h0)) / 2 + 28);
+    SCOPED_TRACE(::testing::Message() << c.w0 << " " << c.h0 << " " << c.w1);
+    EXPECT_EQ(Rect(AppWindow(0)).left, x);
+    EXPECT_EQ(Rect(AppWindow(0)).top, y);
+    EXPECT_EQ(Rect(AppWindow(1)).left, clamp(x + c.w0));
+    EXPECT_EQ(Rect(AppWindow(1)).top, y);
+  }
+  // A restore places them by the same rule.
+  const RECT w0 = Rect(AppWindow(0)), w1 = Rect(AppWindow(1));
+  SetWindowPos(AppWindow(0), 0, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(AppWindow(1), 0, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SendMessageW(m_panel->Handle(), WM_USER + 3, 0x55, 0);
+  EXPECT_EQ(Rect(AppWindow(0)), w0);
+  EXPECT_EQ(Rect(AppWindow(1)), w1);
 }
 
 TEST_F(PanelTest, SecondWindowInLayoutModeOneWaitsForADisplayChange) {
@@ -351,8 +387,9 @@ TEST_F(PanelTest, BackgroundRequests) {
   struct Case {
     int w, h;
     bool answered;
-  } cases[] = {{800, 200, true}, {801, 200, true}, {1200, 700, true}, {0, 10, false},
-               {10, -1, false},  {20000, 10, false}};
+  } cases[] = {{800, 200, true},     {801, 200, true},      {1200, 700, true},        {0, 10, false},
+               {10, -1, false},      {20000, 10, false},    {16384, 16, true},        {16384, 2048, true},
+               {16384, 2049, false}, {16384, 16384, false}, {INT_MAX, INT_MAX, false}};
   for (const Case& c : cases) {
     BackgroundRequest request{c.w, c.h, 0};
     EXPECT_EQ(HostCallback(APMSG_GET_BACKGROUND, &request), 1);

@@ -1,7 +1,7 @@
 // A program of another process for the end-to-end tests: one window of a given
 // class and caption, which writes the application messages it receives to
 // standard output ("0x<msg> 0x<wParam> <lParam>"), ends on WM_USER+1 and shows
-// a message box on WM_USER+5.
+// a message box on WM_USER+5. It takes WM_USER+1, +3, +5 and +7 from outside.
 #include "platform/base/Strings.h"
 #include "platform/winsys/Backend.h"
 #include "platform/winsys/User.h"
@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
   RegisterClassW(wc);
   HWND h = CreateWindowExW(0, wc.className, FromUtf8(caption), WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, 0);
   if (!h) return 3;
+  // What other processes may post (WM_USER+8 stays refused).
+  for (UINT m : {WM_USER + 1, WM_USER + 3, WM_USER + 5, WM_USER + 7})
+    ChangeWindowMessageFilterEx(h, m, MSGFLT_ALLOW, nullptr);
   std::printf("ready %s\n", CurrentBackend().Name());
   std::fflush(stdout);
   MSG msg;

@@ -96,6 +96,8 @@ void RegisterX11BackendFactory(BackendFactory factory);
 
 // What a backend shows of a top-level window, in the window system's terms.
 TopLevelView DescribeTopLevel(HWND hwnd);
+// Whether `hwnd` takes `msg` when another process posts it.
+bool AcceptsForeignMessage(HWND hwnd, UINT msg);
 // Top-level windows, top first.
 std::vector<HWND> TopLevelZOrder();
 

@@ -7,6 +7,9 @@
 // they are made when nothing else is waiting, so they come last and coalesce.
 // When a thread finds nothing at all, the damage painted since the last time is
 // presented, and GetMessage waits on the backend until the next timer or hover.
+// A WM_PAINT that was taken from the queue but never dispatched (a message
+// hook marked it handled) leaves its window's update region as painted when
+// the thread next takes a message, so the loop cannot spin on it.
 #include "platform/winsys/WindowSystem.h"
 
 #include <algorithm>
@@ -113,8 +116,22 @@ bool TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   return false;
 }
 
+// The window whose WM_PAINT was last taken from this thread's queue and not
+// yet dispatched.
+thread_local HWND t_paintTaken = 0;
+
+void ValidateUndispatchedPaint() {
+  const HWND h = t_paintTaken;
+  t_paintTaken = 0;
+  if (Window* w = h ? Find(h) : nullptr; w && (w->update || w->internalPaint))
+    RedrawWindow(h, nullptr, 0, RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
+}
+
 // One attempt to find a message; presents pending damage when there is none.
 bool NextMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
+  // Only a retrieval that takes messages counts: a caller may peek before it
+  // dispatches the paint it holds.
+  if (remove) ValidateUndispatchedPaint();
   CurrentBackend().PollEvents();
   if (TakePosted(out, filter, min, max, remove)) return true;
   DWORD now = CurrentBackend().Now();
@@ -125,6 +142,7 @@ bool NextMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   if (InRange(WM_PAINT, min, max)) {
     if (HWND h = NextWindowToPaint(filter)) {
       *out = Make(h, WM_PAINT, 0, 0);
+      if (remove) t_paintTaken = h;
       return true;
     }
   }
@@ -153,6 +171,27 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return Call(hw
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (Post(hwnd, msg, wp, lp)) return TRUE;
   return CurrentBackend().PostForeignMessage(hwnd, msg, wp, lp) ? TRUE : FALSE;
+}
+
+BOOL ChangeWindowMessageFilterEx(HWND hwnd, UINT msg, DWORD action, void*) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  std::vector<UINT>& accepted = w->foreignAccepted;
+  switch (action) {
+    case MSGFLT_RESET: accepted.clear(); return TRUE;
+    case MSGFLT_ALLOW:
+      if (msg < WM_USER) return FALSE;
+      if (std::find(accepted.begin(), accepted.end(), msg) == accepted.end()) accepted.push_back(msg);
+      return TRUE;
+    case MSGFLT_DISALLOW: std::erase(accepted, msg); return TRUE;
+    default: return FALSE;
+  }
+}
+
+bool AcceptsForeignMessage(HWND hwnd, UINT msg) {
+  Window* w = Find(hwnd);
+  return w && msg >= WM_USER && std::find(w->foreignAccepted.begin(), w->foreignAccepted.end(), msg) !=
+                                     w->foreignAccepted.end();
 }
 
 void PostQuitMessage(int exitCode) {
@@ -213,6 +252,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     --S().callDepth;
     return 0;
   }
+  if (msg->message == WM_PAINT && msg->hwnd == t_paintTaken) t_paintTaken = 0;
   // A procedure that did not validate its window, or threw while painting,
   // would otherwise be sent WM_PAINT forever: what it left is taken as painted.
   auto validate = [msg] {

@@ -316,6 +316,11 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Posting to a window of another process (X11 only) travels through the display.
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void PostQuitMessage(int exitCode);
+// Which messages a window takes from other processes: none until a program
+// allows them here, one code at a time. Codes below WM_USER carry pointers or
+// drive the window system and are never taken from outside, allowed or not.
+constexpr DWORD MSGFLT_RESET = 0, MSGFLT_ALLOW = 1, MSGFLT_DISALLOW = 2;
+BOOL ChangeWindowMessageFilterEx(HWND hwnd, UINT msg, DWORD action, void* changeInfo);
 // Blocks (serving the backend and timers) until a message arrives; FALSE on WM_QUIT.
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT min, UINT max);
 enum : UINT { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001 };

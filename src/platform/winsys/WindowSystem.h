@@ -58,6 +58,8 @@ struct Window {
   BYTE attrAlpha = 255;
   COLORREF attrKey = 0;
 
+  std::vector<UINT> foreignAccepted;  // messages other processes may post to it
+
   bool hiddenByOwner = false;  // hidden because its owner was minimized
   bool destroying = false;
   bool created = false;  // WM_CREATE accepted
