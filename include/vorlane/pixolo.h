@@ -26,7 +26,8 @@ extern "C" {
 #define PIXOLO_COLOR_RGBA 6 /* four samples a pixel: red, green, blue, alpha (straight) */
 
 #define PIXOLO_MAX_DIMENSION 32768u
-#define PIXOLO_MAX_PIXELS (64u * 1024u * 1024u)
+/* 4096 x 4096: several screens' worth, and 64 MB as RGBA. */
+#define PIXOLO_MAX_PIXELS (16u * 1024u * 1024u)
 
 /* The image record. The caller provides it; ReadPngEx and AllocatePngData
  * fill it; FreePngData releases the memory behind `rows` and zeroes it.

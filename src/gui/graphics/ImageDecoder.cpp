@@ -10,20 +10,27 @@
 #include "platform/base/Strings.h"
 #include "platform/gdi/Gdi.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "vorlane/pixolo.h"
 
 namespace gs {
 
 namespace {
 
-// Images wider or taller than this are refused before any pixel memory is
-// taken; the bitmap allocator caps the total size as well.
-constexpr png_uint_32 kMaxSide = 32768;
+// Images wider or taller than this, or with more pixels, are refused before
+// any pixel memory is taken: the same bounds as the PNG library's reader.
+constexpr png_uint_32 kMaxSide = PIXOLO_MAX_DIMENSION;
+constexpr std::uint64_t kMaxPixels = PIXOLO_MAX_PIXELS;
 // Chunks other than the image data are never worth more memory than this.
 constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
 
@@ -60,6 +67,8 @@ win::HBITMAP ReadPng(std::FILE* file) {
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, int(sizeof kIgnoredChunks / 5));
   png_read_info(png, info);
 
+  if (std::uint64_t(png_get_image_width(png, info)) * png_get_image_height(png, info) > kMaxPixels)
+    png_error(png, "image too large");
   const png_byte colorType = png_get_color_type(png, info);
   png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
   png_set_scale_16(png);
@@ -90,8 +99,20 @@ win::HBITMAP ReadPng(std::FILE* file) {
 
 win::HBITMAP DecodeImageFile(std::u16string_view path) {
   std::string narrow = win::ToUtf8(path);
-  std::FILE* file = std::fopen(narrow.c_str(), "rb");
-  if (!file) return 0;
+  // Only regular files: a FIFO would block until a writer came, a device
+  // might never end. Opened without waiting, checked, then read normally.
+  const int fd = ::open(narrow.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return 0;
+  }
   png_byte signature[8];
   win::HBITMAP bitmap = 0;
   if (std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0) {

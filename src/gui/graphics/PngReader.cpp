@@ -1,5 +1,9 @@
 #include "gui/graphics/PngReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "platform/base/Module.h"
@@ -93,7 +97,26 @@ PngManager& GetPngManager() {
 
 void LoadPngFile(std::u16string_view path, vcl::TBitmap* bitmap) {
   bitmap->SetPixelFormat(vcl::pf32bit);
-  vcl::TFileStream stream(path, vcl::fmOpenRead | vcl::fmShareDenyNone);
+  // Only a regular file is read: a FIFO would block until a writer came, a
+  // device might never end. It is opened without waiting and checked first;
+  // anything else cannot be opened, as the file stream would report it.
+  const std::string narrow = win::ToUtf8(path);
+  const int fd = ::open(narrow.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    // The file stream's own error, with its reason.
+    vcl::TFileStream stream(path, vcl::fmOpenRead | vcl::fmShareDenyNone);
+    GetPngManager().ReadPng(&stream, bitmap);
+    return;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    throw vcl::EFOpenError("Cannot open file \"" + narrow + "\". Not a regular file");
+  ::fcntl(fd, F_SETFL, O_RDONLY);
+  vcl::THandleStream stream(fd);
   GetPngManager().ReadPng(&stream, bitmap);
 }
 

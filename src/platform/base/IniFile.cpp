@@ -1,10 +1,13 @@
 #include "platform/base/IniFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/IntParse.h"
@@ -14,9 +17,10 @@ namespace win {
 
 namespace {
 
-// Descriptor files are a few hundred bytes; this only keeps a hostile file
-// from exhausting memory.
-constexpr long kMaxFileBytes = 64L << 20;
+// Descriptor files are a few hundred bytes; every call reads the file anew,
+// so this keeps a hostile file from costing much memory or time. What lies
+// beyond it is not read.
+constexpr std::size_t kMaxFileBytes = std::size_t(1) << 20;
 
 constexpr bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -34,26 +38,36 @@ std::u16string_view Unquote(std::u16string_view s) {
   return s;
 }
 
+// Only regular files are read: a FIFO or a device would block or never end.
+// The file is opened without waiting for a writer and checked before reading.
 std::optional<std::string> ReadBytes(const char16_t* path) {
   if (!path || !*path) return std::nullopt;
   const std::string narrow = ToUtf8(path);
-  std::FILE* f = std::fopen(narrow.c_str(), "rb");
-  if (!f) return std::nullopt;
+  const int fd = ::open(narrow.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     return std::nullopt;
   }
-  std::string bytes;
-  char chunk[16384];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (bytes.size() + n > std::size_t(kMaxFileBytes)) break;
-    bytes.append(chunk, n);
+  std::string bytes(std::min<std::size_t>(std::size_t(std::max<off_t>(st.st_size, 0)), kMaxFileBytes), '\0');
+  std::size_t have = 0;
+  bool failed = false;
+  // The file may grow or shrink while it is read: read until its end or the cap.
+  for (;;) {
+    if (have == bytes.size()) {
+      if (bytes.size() >= kMaxFileBytes) break;
+      bytes.resize(std::min(kMaxFileBytes, bytes.size() + 16384));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    have += std::size_t(n);
   }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
+  ::close(fd);
   if (failed) return std::nullopt;
+  bytes.resize(have);
   return bytes;
 }
 
@@ -120,10 +134,13 @@ std::optional<std::u16string> Lookup(std::u16string_view text, std::u16string_vi
 // each listed once, in file order.
 std::vector<std::u16string> ListNames(std::u16string_view text, const char16_t* sectionFilter) {
   std::vector<std::u16string> names;
+  // Names already listed, ASCII letters folded to lower case.
+  std::unordered_set<std::u16string> seen;
   const auto addOnce = [&](std::u16string_view name) {
-    for (const auto& n : names)
-      if (EqualsIgnoreAsciiCase(n, name)) return;
-    names.emplace_back(name);
+    std::u16string folded(name);
+    for (char16_t& c : folded)
+      if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    if (seen.insert(std::move(folded)).second) names.emplace_back(name);
   };
   bool inSection = false;
   WalkLines(

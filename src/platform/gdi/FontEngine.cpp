@@ -6,6 +6,7 @@
 #include <hb-ft.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <list>
@@ -87,6 +88,18 @@ class FontFace {
 namespace {
 
 std::size_t g_rasterCount = 0;
+
+// The glyph cache of all sized faces, most recently used first, and the bytes
+// it holds. Each entry counts its coverage and a fixed share for the list
+// node, the map entry and the image record.
+std::list<CachedGlyph>& GlyphLru() {
+  static auto* lru = new std::list<CachedGlyph>;
+  return *lru;
+}
+std::size_t g_cacheBytes = 0;
+constexpr std::size_t kGlyphOverhead = 128;
+
+std::size_t CostOf(const CachedGlyph& g) { return g.image.coverage.capacity() + kGlyphOverhead; }
 
 // Smallest and largest em sizes in pixels the engine opens; outside them a
 // request is clamped, so a hostile height cannot exhaust memory.
@@ -279,6 +292,20 @@ std::shared_ptr<FontInstance> FontLibrary::Create(const std::shared_ptr<FontFace
   font->m_synthItalic = face->synthItalic;
   font->m_boldAdvance = face->synthBold ? std::max(1, RoundToInt(em / 24.0)) : 0;
   font->m_family = face->family;
+  if (FT_IS_SCALABLE(ft) && ft->units_per_EM > 0 && ft->bbox.xMax > ft->bbox.xMin && ft->bbox.yMax > ft->bbox.yMin) {
+    // The face's box over all its glyphs, at this size, widened by the
+    // synthetic slant and emboldening and by a whole em for hinting and for
+    // faces whose box is not quite true.
+    const double unit = em64 / 64.0 / ft->units_per_EM;
+    const double shear = face->synthItalic ? 0x0366A / 65536.0 : 0.0;
+    const double yMax = ft->bbox.yMax * unit, yMin = ft->bbox.yMin * unit;
+    const double xMin = ft->bbox.xMin * unit + std::min(0.0, shear * yMin);
+    const double xMax = ft->bbox.xMax * unit + std::max(0.0, shear * yMax);
+    const double margin = std::ceil(em) + 2 + font->m_boldAdvance;
+    font->m_inkBox = RECT{LONG(std::floor(xMin - margin)), LONG(std::floor(-yMax - margin)),
+                          LONG(std::ceil(xMax + margin)), LONG(std::ceil(-yMin + margin))};
+    font->m_inkKnown = true;
+  }
 
   const double scale = em64 / 64.0 / design.unitsPerEm;
   FontMetrics& m = font->m_metrics;
@@ -310,6 +337,10 @@ std::shared_ptr<FontInstance> FontLibrary::Create(const std::shared_ptr<FontFace
 }
 
 FontInstance::~FontInstance() {
+  for (auto& [glyph, entry] : m_glyphs) {
+    g_cacheBytes -= CostOf(*entry);
+    GlyphLru().erase(entry);
+  }
   if (m_hbBuffer) hb_buffer_destroy(m_hbBuffer);
   if (m_hbFont) hb_font_destroy(m_hbFont);  // releases the FT_Face it references
 }
@@ -338,19 +369,22 @@ int FontInstance::Shape(std::u16string_view text, std::vector<ShapedGlyph>* glyp
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(m_hbBuffer, &count);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(m_hbBuffer, &count);
   glyphs->reserve(count);
-  int pen = 0;
+  // A very long run at a large size goes past what an int holds: positions
+  // are summed wide and stop at the int range.
+  auto saturate = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
+  std::int64_t pen = 0;
   for (unsigned i = 0; i < count; ++i) {
     ShapedGlyph g;
     g.glyph = info[i].codepoint;
     g.cluster = info[i].cluster;
-    g.x = pen + int((pos[i].x_offset + 32) >> 6);
+    g.x = saturate(pen + ((std::int64_t(pos[i].x_offset) + 32) >> 6));
     g.y = int((pos[i].y_offset + 32) >> 6);
     const int advance = int((pos[i].x_advance + 32) >> 6);
     g.advance = advance + (advance > 0 ? m_boldAdvance : 0);
     glyphs->push_back(g);
     pen += g.advance;
   }
-  return pen;
+  return saturate(pen);
 }
 
 void FontInstance::UnitAdvances(std::u16string_view text, std::vector<int>* advances) {
@@ -363,11 +397,28 @@ void FontInstance::UnitAdvances(std::u16string_view text, std::vector<int>* adva
 }
 
 const GlyphImage& FontInstance::Glyph(std::uint32_t glyph) {
-  auto found = m_glyphs.find(glyph);
-  if (found != m_glyphs.end()) return found->second;
-  GlyphImage& image = m_glyphs[glyph];
+  std::list<CachedGlyph>& lru = GlyphLru();
+  if (auto found = m_glyphs.find(glyph); found != m_glyphs.end()) {
+    lru.splice(lru.begin(), lru, found->second);
+    return found->second->image;
+  }
+  lru.push_front(CachedGlyph{this, glyph, {}});
+  m_glyphs.emplace(glyph, lru.begin());
+  Rasterise(glyph, lru.front().image);
+  g_cacheBytes += CostOf(lru.front());
+  // The oldest glyphs leave until the cache fits; the new one stays.
+  while (g_cacheBytes > kGlyphCacheBudget && lru.size() > 1) {
+    CachedGlyph& old = lru.back();
+    g_cacheBytes -= CostOf(old);
+    old.owner->m_glyphs.erase(old.glyph);
+    lru.pop_back();
+  }
+  return lru.front().image;
+}
+
+void FontInstance::Rasterise(std::uint32_t glyph, GlyphImage& image) {
   ++g_rasterCount;
-  if (FT_Load_Glyph(m_ftFace, glyph, FT_Int32(LoadFlags())) != 0) return image;
+  if (FT_Load_Glyph(m_ftFace, glyph, FT_Int32(LoadFlags())) != 0) return;
   FT_GlyphSlot slot = m_ftFace->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (m_synthItalic) {
@@ -377,7 +428,7 @@ const GlyphImage& FontInstance::Glyph(std::uint32_t glyph) {
     }
     if (m_synthBold) FT_Outline_EmboldenXY(&slot->outline, m_boldAdvance * 64, 0);
   }
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return image;
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) != 0) return;
   const FT_Bitmap& bm = slot->bitmap;
   image.left = slot->bitmap_left;
   image.top = slot->bitmap_top;
@@ -396,7 +447,6 @@ const GlyphImage& FontInstance::Glyph(std::uint32_t glyph) {
       }
     }
   }
-  return image;
 }
 
 std::shared_ptr<FontInstance> OpenFont(const FontRequest& request) {
@@ -409,6 +459,8 @@ std::shared_ptr<FontInstance> DefaultFont() {
 }
 
 std::size_t GlyphRasterCount() { return g_rasterCount; }
+
+std::size_t GlyphCacheBytes() { return g_cacheBytes; }
 
 bool CheckFontConfiguration(std::string* error) { return FontLibrary::Instance().Usable(error); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Internal view of the text engine: faces found through fontconfig, opened at
 // a pixel size with FreeType, shaped with HarfBuzz, and their glyph images
-// cached per face, size and glyph.
+// cached per face, size and glyph. The glyph cache is shared by all sized
+// faces and bounded in bytes: the least recently used glyphs leave first.
 //
 // Sizes follow the logical-font rules: a positive height is the cell height
 // (ascent plus descent, from the face's Windows metrics when it has them), a
@@ -11,6 +12,7 @@
 // Everything here runs on the GUI thread.
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +56,14 @@ struct FontMetrics {
 };
 
 class FontFace;
+class FontInstance;
+
+// A cached glyph image and what it belongs to.
+struct CachedGlyph {
+  FontInstance* owner = nullptr;
+  std::uint32_t glyph = 0;
+  GlyphImage image;
+};
 
 // A face at one pixel size.
 class FontInstance {
@@ -71,13 +81,24 @@ class FontInstance {
   // Advance of every UTF-16 unit: a cluster's advance goes to its first unit,
   // the other units of the cluster get 0.
   void UnitAdvances(std::u16string_view text, std::vector<int>* advances);
-  // The cached image of a glyph, rasterised on first use.
+  // The cached image of a glyph, rasterised on first use. The reference
+  // holds until the next call of Glyph on any font: the cache may then let
+  // the image go.
   const GlyphImage& Glyph(std::uint32_t glyph);
+  // Where any glyph of this face may put ink, relative to its pen on the
+  // baseline (y down), with a generous margin; false when the face does not
+  // say (bitmap faces). Glyphs whose box lies outside the clip are not drawn,
+  // so they need not be rasterised.
+  bool InkBox(RECT* box) const {
+    if (box && m_inkKnown) *box = m_inkBox;
+    return m_inkKnown;
+  }
 
  private:
   friend class FontLibrary;
   FontInstance() = default;
   std::uint32_t LoadFlags() const;
+  void Rasterise(std::uint32_t glyph, GlyphImage& image);
 
   std::shared_ptr<FontFace> m_face;
   FT_Face m_ftFace = nullptr;  // its own face object, set to this size
@@ -88,7 +109,9 @@ class FontInstance {
   int m_boldAdvance = 0;
   std::string m_family;
   FontMetrics m_metrics;
-  std::unordered_map<std::uint32_t, GlyphImage> m_glyphs;
+  bool m_inkKnown = false;
+  RECT m_inkBox{};
+  std::unordered_map<std::uint32_t, std::list<CachedGlyph>::iterator> m_glyphs;
 };
 
 struct FontRequest {
@@ -107,6 +130,10 @@ std::shared_ptr<FontInstance> DefaultFont();
 // Glyphs rasterised so far in this process; the glyph cache keeps a repeated
 // caption from adding to it.
 std::size_t GlyphRasterCount();
+// Bytes the glyph cache holds now, and its bound. One glyph larger than the
+// bound is kept alone until the next one comes.
+std::size_t GlyphCacheBytes();
+constexpr std::size_t kGlyphCacheBudget = std::size_t(32) << 20;
 
 // Checks that fontconfig has a configuration and finds a font; fills `error`
 // with a message a user can act on when not.

@@ -1,6 +1,8 @@
 #include "platform/gdi/TextLayout.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,6 +11,10 @@ namespace win::text {
 namespace {
 
 constexpr char16_t kEllipsis[] = u"...";
+
+// Widths and heights are summed in 64 bits (a million lines of a large font,
+// hundreds of thousands of tab stops) and stored saturated at the int range.
+int Sat(std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 
 // Text with a flag per UTF-16 unit: underlined as a mnemonic.
 struct MarkedText {
@@ -82,13 +88,13 @@ class Measurer {
 
   int Advance(std::size_t i) const { return m_advances[i]; }
   // Where the pen lands after unit i when it stands at x before it.
-  int Step(int x, std::size_t i) const {
+  std::int64_t Step(std::int64_t x, std::size_t i) const {
     if (m_expandTabs && m_text[i] == u'\t') return (x / m_tabWidth + 1) * m_tabWidth;
     return x + m_advances[i];
   }
-  int Width(std::size_t from, std::size_t to) const {
+  std::int64_t Width(std::size_t from, std::size_t to) const {
     if (from == 0) return m_prefix[to];
-    int x = 0;
+    std::int64_t x = 0;
     for (std::size_t i = from; i < to; ++i) x = Step(x, i);
     return x;
   }
@@ -102,7 +108,7 @@ class Measurer {
   int m_tabWidth;
   bool m_expandTabs;
   std::vector<int> m_advances;
-  std::vector<int> m_prefix;  // Width(0, i)
+  std::vector<std::int64_t> m_prefix;  // Width(0, i)
 };
 
 struct LineRange {
@@ -112,19 +118,19 @@ struct LineRange {
 
 // Greedy word wrap: a line takes words while they fit, spaces at a break are
 // dropped, and a word wider than the whole line stands alone on its line.
-std::vector<LineRange> WrapParagraph(const std::u16string& text, const Measurer& m, int maxWidth) {
+std::vector<LineRange> WrapParagraph(const std::u16string& text, const Measurer& m, std::int64_t maxWidth) {
   std::vector<LineRange> lines;
   const std::size_t n = text.size();
   std::size_t start = 0;
   do {
-    int x = 0;
+    std::int64_t x = 0;
     std::size_t lastWordEnd = start;
     bool haveWord = false;
     std::size_t i = start;
     bool broke = false;
     while (i < n) {
       std::size_t j = i;
-      int afterWord = x;
+      std::int64_t afterWord = x;
       while (j < n && !IsBreakSpace(text[j])) afterWord = m.Step(afterWord, j++);
       if (j > i && haveWord && afterWord > maxWidth) {
         lines.push_back({start, lastWordEnd});
@@ -165,7 +171,8 @@ std::size_t LongestCut(const Measurer& m, std::size_t limit, Fits fits, bool wor
   return 0;
 }
 
-MarkedText EndEllipsis(const MarkedText& line, const Measurer& m, int maxWidth, int ellipsisWidth, bool words) {
+MarkedText EndEllipsis(const MarkedText& line, const Measurer& m, std::int64_t maxWidth, int ellipsisWidth,
+                       bool words) {
   const std::size_t n = line.text.size();
   auto fits = [&](std::size_t k) { return m.Width(0, k) + ellipsisWidth <= maxWidth; };
   std::size_t k = words ? LongestCut(m, n, fits, true, line.text) : 0;
@@ -181,10 +188,10 @@ MarkedText EndEllipsis(const MarkedText& line, const Measurer& m, int maxWidth, 
 }
 
 // Keeps what follows the last path separator and as much of the start as fits.
-MarkedText PathEllipsis(const MarkedText& line, const Measurer& m, int maxWidth, int ellipsisWidth) {
+MarkedText PathEllipsis(const MarkedText& line, const Measurer& m, std::int64_t maxWidth, int ellipsisWidth) {
   const std::size_t sep = line.text.find_last_of(u"\\/");
   if (sep == std::u16string::npos) return EndEllipsis(line, m, maxWidth, ellipsisWidth, false);
-  const int tail = m.Width(sep, line.text.size());
+  const std::int64_t tail = m.Width(sep, line.text.size());
   auto fits = [&](std::size_t k) { return m.Width(0, k) + ellipsisWidth + tail <= maxWidth; };
   const std::size_t k = LongestCut(m, sep, fits, false, line.text);
   MarkedText out = line.Slice(0, k);
@@ -198,14 +205,14 @@ MarkedText PathEllipsis(const MarkedText& line, const Measurer& m, int maxWidth,
 LaidLine ShapeLine(FontInstance& font, const MarkedText& line, int tabWidth, bool expandTabs) {
   LaidLine laid;
   laid.text = line.text;
-  int x = 0;
+  std::int64_t x = 0;
   std::size_t from = 0;
   const std::size_t n = line.text.size();
   while (from <= n) {
     std::size_t to = expandTabs ? line.text.find(u'\t', from) : std::u16string::npos;
     if (to == std::u16string::npos) to = n;
     LaidSegment segment;
-    segment.x = x;
+    segment.x = Sat(x);
     const int width = font.Shape(std::u16string_view(line.text).substr(from, to - from), &segment.glyphs);
     // Each cluster's stretch, stored at its first unit: [x0, x1) of its glyphs.
     const std::size_t length = to - from;
@@ -231,7 +238,7 @@ LaidLine ShapeLine(FontInstance& font, const MarkedText& line, int tabWidth, boo
       std::size_t c = u - from;
       while (c > 0 && clusters[c].x1 < clusters[c].x0) --c;
       const Span& span = clusters[c];
-      if (span.x1 > span.x0) laid.mnemonics.push_back({x + span.x0, x + span.x1});
+      if (span.x1 > span.x0) laid.mnemonics.push_back({Sat(x + span.x0), Sat(x + span.x1)});
     }
     x += width;
     if (!segment.glyphs.empty()) laid.segments.push_back(std::move(segment));
@@ -239,7 +246,7 @@ LaidLine ShapeLine(FontInstance& font, const MarkedText& line, int tabWidth, boo
     x = (x / tabWidth + 1) * tabWidth;
     from = to + 1;
   }
-  laid.width = x;
+  laid.width = Sat(x);
   return laid;
 }
 
@@ -255,7 +262,7 @@ TextLayout LayoutText(FontInstance& font, std::u16string_view text, const RECT& 
   const bool expandTabs = format & DT_EXPANDTABS;
   const bool calc = format & DT_CALCRECT;
   const int tabWidth = std::max(1, 8 * metrics.tm.tmAveCharWidth);
-  const int maxWidth = rect.right - rect.left;
+  const std::int64_t maxWidth = std::int64_t(rect.right) - rect.left;
 
   MarkedText marked = TakeOutPrefixes(text, format & DT_NOPREFIX);
   if (!expandTabs) std::replace(marked.text.begin(), marked.text.end(), u'\t', u' ');
@@ -290,25 +297,26 @@ TextLayout LayoutText(FontInstance& font, std::u16string_view text, const RECT& 
     layout.lines.push_back(ShapeLine(font, line, tabWidth, expandTabs));
     widest = std::max(widest, layout.lines.back().width);
   }
-  const int count = int(layout.lines.size());
-  const int height = count * layout.lineHeight;
-  int top = rect.top;
+  const std::size_t count = layout.lines.size();
+  const std::int64_t lineHeight = layout.lineHeight;
+  const std::int64_t height = std::int64_t(count) * lineHeight;
+  std::int64_t top = rect.top;
   if (singleLine && !calc) {
-    if (format & DT_VCENTER) top = rect.top + (rect.bottom - rect.top - layout.lineHeight) / 2;
-    else if (format & DT_BOTTOM) top = rect.bottom - layout.lineHeight;
+    if (format & DT_VCENTER) top = rect.top + (std::int64_t(rect.bottom) - rect.top - lineHeight) / 2;
+    else if (format & DT_BOTTOM) top = rect.bottom - lineHeight;
   }
-  for (int i = 0; i < count; ++i) {
-    LaidLine& line = layout.lines[std::size_t(i)];
-    line.y = top + i * layout.lineHeight;
+  for (std::size_t i = 0; i < count; ++i) {
+    LaidLine& line = layout.lines[i];
+    line.y = Sat(top + std::int64_t(i) * lineHeight);
     if (calc) line.x = rect.left;
-    else if (format & DT_CENTER) line.x = rect.left + (maxWidth - line.width) / 2;
-    else if (format & DT_RIGHT) line.x = rect.right - line.width;
+    else if (format & DT_CENTER) line.x = Sat(rect.left + (maxWidth - line.width) / 2);
+    else if (format & DT_RIGHT) line.x = Sat(std::int64_t(rect.right) - line.width);
     else line.x = rect.left;
   }
-  layout.bounds = RECT{rect.left, rect.top, rect.left + widest, rect.top + height};
-  layout.result = height;
+  layout.bounds = RECT{rect.left, rect.top, Sat(std::int64_t(rect.left) + widest), Sat(rect.top + height)};
+  layout.result = Sat(height);
   if (singleLine && !calc && (format & (DT_VCENTER | DT_BOTTOM)) && count > 0) {
-    layout.result = top + height - rect.top;
+    layout.result = Sat(top + height - rect.top);
   }
   return layout;
 }

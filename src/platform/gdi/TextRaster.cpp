@@ -1,6 +1,7 @@
 #include "platform/gdi/TextRaster.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace win::text {
 
@@ -99,30 +100,58 @@ void RenderText(FontInstance& font, const TextLayout& layout, POINT offset, cons
   const Ink ink = InkOf(paint.color);
   const FontMetrics& metrics = font.Metrics();
 
+  // Positions are worked out wide: a layout may reach far past the target.
+  // Only what meets the clip is drawn, and only glyphs whose box may meet it
+  // are rasterised.
+  RECT reach = inside.front();
+  for (const RECT& c : inside) {
+    reach = RECT{std::min(reach.left, c.left), std::min(reach.top, c.top), std::max(reach.right, c.right),
+                 std::max(reach.bottom, c.bottom)};
+  }
+  const auto meets = [&](std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
+    if (l >= reach.right || r <= reach.left || t >= reach.bottom || b <= reach.top) return false;
+    for (const RECT& c : inside)
+      if (l < c.right && r > c.left && t < c.bottom && b > c.top) return true;
+    return false;
+  };
+  // A rectangle that meets the target, with its edges brought into it.
+  const auto fill = [&](std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, const Ink& with) {
+    if (!meets(l, t, r, b)) return;
+    const auto in = [](std::int64_t v, LONG lo, LONG hi) { return LONG(std::clamp<std::int64_t>(v, lo, hi)); };
+    painter.Fill(RECT{in(l, reach.left, reach.right), in(t, reach.top, reach.bottom), in(r, reach.left, reach.right),
+                      in(b, reach.top, reach.bottom)},
+                 with);
+  };
+  RECT ink0{};
+  const bool inkKnown = font.InkBox(&ink0);
+
   for (const LaidLine& line : layout.lines) {
-    const int left = line.x + offset.x;
-    const int top = line.y + offset.y;
-    const int baseline = top + layout.ascent;
-    if (paint.opaque) painter.Fill(RECT{left, top, left + line.width, top + layout.lineHeight}, InkOf(paint.background));
+    const std::int64_t left = std::int64_t(line.x) + offset.x;
+    const std::int64_t top = std::int64_t(line.y) + offset.y;
+    const std::int64_t baseline = top + layout.ascent;
+    if (paint.opaque) fill(left, top, left + line.width, top + layout.lineHeight, InkOf(paint.background));
     for (const LaidSegment& segment : line.segments) {
       for (const ShapedGlyph& g : segment.glyphs) {
+        const std::int64_t penX = left + segment.x + g.x, penY = baseline - g.y;
+        if (inkKnown && !meets(penX + ink0.left, penY + ink0.top, penX + ink0.right, penY + ink0.bottom)) continue;
         const GlyphImage& image = font.Glyph(g.glyph);
         if (image.width == 0 || image.height == 0) continue;
-        painter.Coverage(image.coverage.data(), image.width, image.height, left + segment.x + g.x + image.left,
-                         baseline - g.y - image.top, ink);
+        const std::int64_t x = penX + image.left, y = penY - image.top;
+        // Within reach of the clip, so within the int range as well.
+        if (!meets(x, y, x + image.width, y + image.height)) continue;
+        painter.Coverage(image.coverage.data(), image.width, image.height, int(x), int(y), ink);
       }
     }
-    const int underlineTop = baseline + metrics.underlinePosition;
+    const std::int64_t underlineTop = baseline + metrics.underlinePosition;
     if (paint.underline && line.width > 0) {
-      painter.Fill(RECT{left, underlineTop, left + line.width, underlineTop + metrics.underlineThickness}, ink);
+      fill(left, underlineTop, left + line.width, underlineTop + metrics.underlineThickness, ink);
     }
     for (const Span& span : line.mnemonics) {
-      painter.Fill(RECT{left + span.x0, underlineTop, left + span.x1, underlineTop + metrics.underlineThickness},
-                   ink);
+      fill(left + span.x0, underlineTop, left + span.x1, underlineTop + metrics.underlineThickness, ink);
     }
     if (paint.strikeout && line.width > 0) {
-      const int strikeTop = baseline - metrics.strikeoutPosition;
-      painter.Fill(RECT{left, strikeTop, left + line.width, strikeTop + metrics.strikeoutThickness}, ink);
+      const std::int64_t strikeTop = baseline - metrics.strikeoutPosition;
+      fill(left, strikeTop, left + line.width, strikeTop + metrics.strikeoutThickness, ink);
     }
   }
 }
