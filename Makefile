@@ -50,3 +50,23 @@ bench:
 	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF -DVORLANE_BENCH=ON >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@for b in $(RELEASE)/bench/bench_*; do [ -x "$$b" ] && "$$b" $(BENCH_ARGS) || exit 1; done
+
+# Fuzzing (clang): make fuzz runs every libFuzzer target for FUZZ_SECONDS each,
+# growing its corpus in fuzz/corpus/<target> from the checked-in regression
+# inputs; crashes land in fuzz/artifacts/<target>. FUZZ_TARGETS picks targets.
+FUZZ         ?= build-fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_TARGETS ?= ini descriptor png region drawtext
+
+.PHONY: fuzz
+fuzz: deps
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang: apt-get install clang"; exit 1; }
+	@cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVORLANE_FUZZ=ON -DVORLANE_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p fuzz/corpus/$$t fuzz/artifacts/$$t; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  VORLANE_PLATFORM=headless $(FUZZ)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=60 \
+	    -artifact_prefix=fuzz/artifacts/$$t/ fuzz/corpus/$$t fuzz/regressions/$$t || exit 1; \
+	done

@@ -113,14 +113,16 @@ win::HBITMAP DecodeImageFile(std::u16string_view path) {
     ::close(fd);
     return 0;
   }
-  png_byte signature[8];
-  win::HBITMAP bitmap = 0;
-  if (std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0) {
-    std::rewind(file);
-    bitmap = ReadPng(file);
-  }
+  const win::HBITMAP bitmap = DecodeImageStream(file);
   std::fclose(file);
   return bitmap;
+}
+
+win::HBITMAP DecodeImageStream(std::FILE* file) {
+  png_byte signature[8];
+  if (!file || std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return 0;
+  std::rewind(file);
+  return ReadPng(file);
 }
 
 }  // namespace gs
