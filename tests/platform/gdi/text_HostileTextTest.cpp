@@ -91,10 +91,8 @@ TEST(HostileText, TheGlyphCacheIsBoundedAndLetsTheOldestGo) {
   EXPECT_EQ(text::GlyphRasterCount(), rasterised);
   draw(u'A');
   EXPECT_EQ(text::GlyphRasterCount(), rasterised + 1);
-  DeleteObject(font);
-  // A font that goes takes its glyphs with it (once no cache keeps it alive,
-  // its glyphs leave with the oldest ones anyway).
   EXPECT_LE(text::GlyphCacheBytes(), text::kGlyphCacheBudget);
+  DeleteObject(font);
 }
 
 TEST(HostileText, HugeLayoutsSaturateInsteadOfWrapping) {
