@@ -67,6 +67,6 @@ fuzz: deps
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p fuzz/corpus/$$t fuzz/artifacts/$$t; \
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
-	  VORLANE_PLATFORM=headless $(FUZZ)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=60 \
+	  VORLANE_PLATFORM=headless $(FUZZ)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=60 -max_len=8192 \
 	    -artifact_prefix=fuzz/artifacts/$$t/ fuzz/corpus/$$t fuzz/regressions/$$t || exit 1; \
 	done

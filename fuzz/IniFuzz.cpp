@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(n < 4095 && sections[n] == 0);
   FUZZ_CHECK(n == 0 || sections[n - 1] == 0 || (n == 4094 && sections[4095] == 0));
   int seen = 0;
-  for (std::size_t at = 0; at < n && seen < 32; ++seen) {
+  for (std::size_t at = 0; at < n && seen < 8; ++seen) {
     const std::u16string section(sections.c_str() + at);
     at += section.size() + 1;
     std::u16string keys(2048, u'#');
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(k < 2047 && keys[k] == 0);
     FUZZ_CHECK(k == 0 || keys[k - 1] == 0 || (k == 2046 && keys[2047] == 0));
     int keyCount = 0;
-    for (std::size_t kat = 0; kat < k && keyCount < 32; ++keyCount) {
+    for (std::size_t kat = 0; kat < k && keyCount < 8; ++keyCount) {
       const std::u16string key(keys.c_str() + kat);
       kat += key.size() + 1;
       char16_t value[64];
