@@ -54,11 +54,14 @@ TEST_F(CrossProcessTest, PostedMessagesArriveWithTheirParametersAndOnlyTheApplic
   // of our choosing (WM_TIMER) or close it: they are dropped on arrival.
   EXPECT_TRUE(PostMessageW(h, WM_TIMER, 1, LPARAM(0x41414141)));
   EXPECT_TRUE(PostMessageW(h, WM_CLOSE, 0, 0));
+  // So are application messages the window did not say it takes.
+  EXPECT_TRUE(PostMessageW(h, WM_USER + 8, 0, 0));
   EXPECT_TRUE(PostMessageW(h, WM_USER + 1, 0, 0));
   ASSERT_EQ(peer->Wait(5000), std::optional<int>(0)) << peer->Errors();
   std::string out = peer->Output();
   EXPECT_EQ(out.find("0x113 "), std::string::npos) << out;
   EXPECT_EQ(out.find("0x10 "), std::string::npos) << out;
+  EXPECT_EQ(out.find("0x408 "), std::string::npos) << out;
   EXPECT_NE(out.find("0x401 0x0 0"), std::string::npos) << out;
   // The window is gone: posting to it fails.
   EXPECT_TRUE(PumpUntil([&] { return !PostMessageW(h, WM_USER + 7, 0, 0); }));

@@ -26,10 +26,11 @@ std::uint64_t Join(long low, long high) {
   return std::uint64_t(std::uint32_t(low)) | (std::uint64_t(std::uint32_t(high)) << 32);
 }
 
-// Messages other processes may post: the application range only. Lower codes
-// carry pointers or drive the window system (a WM_TIMER's lParam is called as
-// a function) and must not be accepted from outside.
-bool AcceptedFromOutside(UINT msg) { return msg >= WM_USER && msg < 0xC000; }
+// Messages other processes may post: only those the window said it takes.
+// Anything else could drive the framework's own control messages (a release
+// message frees a form) or, below the application range, make the program
+// call an address of the sender's choosing (a WM_TIMER's lParam).
+bool AcceptedFromOutside(HWND hwnd, UINT msg) { return msg >= WM_USER && AcceptsForeignMessage(hwnd, msg); }
 
 }  // namespace
 
@@ -241,7 +242,7 @@ void X11Backend::OnClientMessage(XEvent& e) {
   const Atoms& at = m_conn->atoms();
   if (c.message_type == at.vorlaneMessage) {
     UINT msg = UINT(std::uint32_t(c.data.l[0]));
-    if (!AcceptedFromOutside(msg)) return;
+    if (!AcceptedFromOutside(hwnd, msg)) return;
     PostMessageW(hwnd, msg, WPARAM(Join(c.data.l[1], c.data.l[2])), LPARAM(Join(c.data.l[3], c.data.l[4])));
   } else if (c.message_type == at.wmProtocols && Atom(c.data.l[0]) == at.wmDeleteWindow) {
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
