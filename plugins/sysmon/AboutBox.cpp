@@ -28,6 +28,11 @@ class AboutForm : public vcl::TForm {
     ok->SetLeft(Width() - 24 - ok->Width());
     ok->SetTop(Height() - 16 - ok->Height());
     ok->SetModalResult(vcl::mrOk);
+    // The box's only button answers Return, Escape and Space; it has the
+    // focus when the box opens.
+    ok->SetDefault(true);
+    ok->SetCancel(true);
+    ok->SetTabStop(true);
 
     win::RECT r{};
     win::GetWindowRect(panel, &r);

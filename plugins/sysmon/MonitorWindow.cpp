@@ -107,7 +107,30 @@ gs::GsButton* MonitorWindow::AddButton(const std::u16string& caption, const std:
   gs::CreateImageButton(this, m_background->Picture()->Bitmap(), button, 0, 0, pictures, caption.c_str(), nullptr);
   button->SetLeft(Width() - kMargin - button->Width());
   button->SetTop(Height() - 24 - button->Height());
+  button->SetTabStop(true);
   return button;
+}
+
+bool MonitorWindow::DialogKey(win::WORD key, vcl::TShiftState shift) {
+  if (key == win::VK_TAB && m_next && !shift.Contains(vcl::ssCtrl) && !shift.Contains(vcl::ssAlt)) {
+    const bool forward = !shift.Contains(vcl::ssShift);
+    vcl::TWinControl* focused = vcl::FindControl(win::GetFocus());
+    if (focused == this) focused = nullptr;
+    vcl::TWinControl* next = FindNextControl(focused, forward, true);
+    // Past the last control (or before the first) the other window goes on.
+    if (!next || (focused && next == FindNextControl(nullptr, forward, true))) {
+      m_next->EnterFrom(forward);
+      return true;
+    }
+  }
+  return vcl::TForm::DialogKey(key, shift);
+}
+
+void MonitorWindow::EnterFrom(bool forward) {
+  if (vcl::TWinControl* c = FindNextControl(nullptr, forward, true))
+    c->SetFocus();
+  else
+    SetFocus();
 }
 
 }  // namespace sysmon

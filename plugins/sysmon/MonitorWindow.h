@@ -42,15 +42,24 @@ class MonitorWindow : public vcl::TForm {
   void SetGauge(double fraction, const std::u16string& caption);
   // Lines of figures under the gauge, top to bottom.
   void SetLines(const std::vector<std::u16string>& lines);
-  // A skinned button at the window's bottom right; pictures in the order
-  // raised, sunken, hovered, disabled.
+  // A skinned button at the window's bottom right, a tab stop; pictures in
+  // the order raised, sunken, hovered, disabled.
   gs::GsButton* AddButton(const std::u16string& caption, const std::u16string& pictureFolder);
+  // The window that Tab goes on to after this window's last control (and
+  // Shift+Tab before its first), so the keyboard reaches both windows.
+  void SetNextWindow(MonitorWindow* next) { m_next = next; }
 
  protected:
   void CreateParams(vcl::TCreateParams& params) override;
+  bool DialogKey(win::WORD key, vcl::TShiftState shift) override;
 
  private:
+  // Takes the focus from the other window: its first control going forward,
+  // its last one going back.
+  void EnterFrom(bool forward);
+
   win::HWND m_panel;
+  MonitorWindow* m_next = nullptr;
   vcl::TImage* m_background;
   gs::GsLabel* m_heading;
   Gauge* m_gauge;

@@ -36,6 +36,8 @@ struct Monitor {
   AppWindowItem items[2] = {};
   AppWindowList list = {0, items};
   std::optional<CpuTimes> lastCpu;
+  bool paused = false;
+  gs::GsButton* pause = nullptr;
 };
 
 Monitor& State() {
@@ -138,15 +140,32 @@ void ApplyBackground() {
   }
 }
 
-void ShowAbout(vcl::TObject*) {
+void ShowAbout(vcl::TObject* sender) {
   Monitor& m = State();
   m.host(APMSG_MASK_ON, nullptr);
   RunAboutBox(m.panel, m.pictures);
   m.host(APMSG_MASK_OFF, nullptr);
+  // The keyboard goes back to the button that opened the box (the mask going
+  // away leaves it with the panel). A close that arrived meanwhile has not
+  // run yet: the button still exists.
+  if (auto* button = dynamic_cast<vcl::TWinControl*>(sender); button && button->CanFocus()) button->SetFocus();
 }
 
-struct AboutTarget {
+// Stops and resumes the refresh; the figures stay as they were.
+void TogglePause(vcl::TObject*) {
+  Monitor& m = State();
+  if (!m.cpu) return;
+  m.paused = !m.paused;
+  if (m.paused)
+    win::KillTimer(m.cpu->Handle(), kRefreshTimer);
+  else
+    win::SetTimer(m.cpu->Handle(), kRefreshTimer, kRefreshMs, OnRefreshTimer);
+  if (m.pause) m.pause->SetCaption(m.paused ? u"Resume" : u"Pause");
+}
+
+struct ButtonTargets {
   void Click(vcl::TObject* sender) { ShowAbout(sender); }
+  void Pause(vcl::TObject* sender) { TogglePause(sender); }
 };
 
 void CreateWindows(const HostRegistration& registration) {
@@ -159,12 +178,18 @@ void CreateWindows(const HostRegistration& registration) {
   // The background first: the button shows the window's background picture
   // through its transparent pixels and keeps a reference to it.
   ApplyBackground();
-  static AboutTarget about;
+  static ButtonTargets targets;
+  m.pause = m.cpu->AddButton(u"Pause", m.pictures);
+  m.pause->OnClick = vcl::Bind<&ButtonTargets::Pause>(&targets);
   gs::GsButton* button = m.memory->AddButton(u"About", m.pictures);
-  button->OnClick = vcl::Bind<&AboutTarget::Click>(&about);
+  button->OnClick = vcl::Bind<&ButtonTargets::Click>(&targets);
+  // Tab goes from one window's button on to the other's.
+  m.cpu->SetNextWindow(m.memory.get());
+  m.memory->SetNextWindow(m.cpu.get());
   m.items[0] = {0, m.cpu->Handle(), kWindowWidth, kWindowHeight, 0};
   m.items[1] = {0, m.memory->Handle(), kWindowWidth, kWindowHeight, 0};
   m.list.Count = 2;
+  m.paused = false;
   Refresh();
   win::SetTimer(m.cpu->Handle(), kRefreshTimer, kRefreshMs, OnRefreshTimer);
 }
@@ -179,6 +204,7 @@ void DestroyWindows() {
   Monitor& m = State();
   if (m.cpu) win::KillTimer(m.cpu->Handle(), kRefreshTimer);
   m.list.Count = 0;
+  m.pause = nullptr;
   m.cpu.reset();
   m.memory.reset();
 }

@@ -44,14 +44,25 @@ class DemoTest : public ::testing::Test {
   std::vector<std::string> m_boxes;
 };
 
+void Type(UINT vk) {
+  headless::PressKey(vk);
+  headless::ReleaseKey(vk);
+}
+
+// The caption of the control that has the keyboard focus.
+std::string FocusedCaption() {
+  vcl::TWinControl* c = vcl::FindControl(GetFocus());
+  return c ? ToUtf8(c->Caption()) : std::string();
+}
+
 // Ends a box that a failing test left open.
 void EndAboutBox() {
   if (HWND about = FindWindowW(u"AboutForm", nullptr)) PostMessageW(about, WM_CLOSE, 0, 0);
 }
 
-// The demo lives once per process, as in the program: its About box is tried
-// on the same panel, with a minimize, a restore and a close arriving from
-// outside while it is open.
+// The demo lives once per process, as in the program: its keyboard use and
+// its About box are tried on the same panel, the box also with a minimize, a
+// restore and a close arriving from outside while it is open.
 TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMaskWithRequestsFromOutside) {
   ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
   HWND cpu = FindWindowW(u"MonitorWindow", nullptr);
@@ -77,7 +88,56 @@ TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMaskWithRequestsFromOutside
   for (HWND w : TopLevelZOrder())
     if (GetClassName(w) == u"MonitorWindow" && (!memory || Rect(w).left > Rect(memory).left)) memory = w;
   ASSERT_NE(memory, 0u);
+  for (HWND w : TopLevelZOrder())
+    if (GetClassName(w) == u"MonitorWindow" && w != memory) cpu = w;
   const RECT m = Rect(memory);
+
+  // The keyboard: the focus starts on one of the demo's two buttons (the
+  // host focuses its windows as it shows them); Tab and Shift+Tab go from one
+  // window's button to the other's; Space on About opens the box with the
+  // focus on OK, which answers Return and Escape; the focus comes back to
+  // About when the box closes.
+  const std::string first = FocusedCaption();
+  ASSERT_TRUE(first == "Pause" || first == "About") << first;
+  const std::string second = first == "Pause" ? "About" : "Pause";
+  Type(VK_TAB);
+  EXPECT_EQ(FocusedCaption(), second);
+  Type(VK_TAB);
+  EXPECT_EQ(FocusedCaption(), first);
+  headless::PressKey(VK_SHIFT);
+  Type(VK_TAB);
+  headless::ReleaseKey(VK_SHIFT);
+  EXPECT_EQ(FocusedCaption(), second);
+  if (second != "About") Type(VK_TAB);
+  ASSERT_EQ(FocusedCaption(), "About");
+  // Steps left over from a round (a box that answered needs no guard) run at
+  // the next wait and look at the round.
+  int round = 0;
+  bool opened = false;
+  std::string focusedInBox;
+  for (UINT key : {UINT(VK_SPACE), UINT(VK_RETURN)}) {
+    SCOPED_TRACE(key);
+    const UINT answer = key == VK_SPACE ? VK_RETURN : VK_ESCAPE;
+    const int mine = ++round;
+    opened = false;
+    focusedInBox.clear();
+    headless::QueueStep([&, answer] {
+      opened = FindWindowW(u"AboutForm", nullptr) != 0;
+      focusedInBox = FocusedCaption();
+      Type(answer);
+    });
+    headless::QueueStep([&, mine] {
+      if (round != mine || !FindWindowW(u"AboutForm", nullptr)) return;
+      ADD_FAILURE() << "the box did not answer the key";
+      EndAboutBox();
+    });
+    Type(key);
+    ++round;
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(focusedInBox, "OK");
+    EXPECT_EQ(FindWindowW(u"AboutForm", nullptr), 0u);
+    EXPECT_EQ(FocusedCaption(), "About");
+  }
 
   bool maskWhileOpen = false, boxWhileOpen = false;
   // The About box runs a modal loop; this step runs inside it.

@@ -101,6 +101,12 @@ void GsCustomControl::DoEnter() {
 }
 
 void GsCustomControl::DoExit() {
+  // The key-up of a Space or Enter held while the focus moves goes elsewhere:
+  // the press ends here.
+  if (m_keyPressed) {
+    m_keyPressed = false;
+    if (GsWidget* w = Widget()) w->HandleKeyUp();
+  }
   Invalidate();
   vcl::TCustomControl::DoExit();
 }
@@ -254,6 +260,7 @@ void WdgButton::SetEnabled(bool value) {
 
 int WdgButton::StateToPaint() const {
   if (!Enabled()) return bsDisabled;
+  if (m_keyDown) return bsSunken;
   if (MouseOver()) return m_pressed ? bsSunken : bsHovered;
   return bsRaised;
 }
@@ -327,6 +334,18 @@ void WdgButton::DoMouseUp(TMouseButton, TShiftState, int, int) {
   Invalidate();
 }
 
+void WdgButton::HandleKeyDown() {
+  if (m_keyDown) return;
+  m_keyDown = true;
+  Invalidate();
+}
+
+void WdgButton::HandleKeyUp() {
+  if (!m_keyDown) return;
+  m_keyDown = false;
+  Invalidate();
+}
+
 void WdgButton::DoMouseLeave() {
   if (m_state == bsRaised) return;
   m_state = bsRaised;
@@ -366,7 +385,23 @@ void GsCustomButton::RenderTo(TBitmap* g, bool toCanvas) {
   GsWidget* w = Widget();
   w->SetText(Caption());
   w->Draw(g);
+  if (toCanvas && Focused()) DrawFocusFrame(g);
   if (toCanvas) Canvas()->Draw(0, 0, g);
+}
+
+void GsCustomButton::DrawFocusFrame(TBitmap* g) {
+  // Alternating light and dark dots, 3 pixels inside the edge, show on any
+  // picture.
+  const int inset = 3;
+  const int l = inset, t = inset, r = g->Width() - 1 - inset, b = g->Height() - 1 - inset;
+  if (r <= l || b <= t) return;
+  vcl::TCanvas* c = g->Canvas();
+  auto dot = [&](int x, int y, int i) { c->SetPixel(x, y, i % 2 ? vcl::TColor(0x000000) : vcl::TColor(0xFFFFFF)); };
+  int i = 0;
+  for (int x = l; x <= r; ++x) dot(x, t, i++);
+  for (int y = t + 1; y <= b; ++y) dot(r, y, i++);
+  for (int x = r - 1; x >= l; --x) dot(x, b, i++);
+  for (int y = b - 1; y > t; --y) dot(l, y, i++);
 }
 
 void GsCustomButton::DrawOnParent(TBitmap* b, bool recurse, bool force) {
@@ -435,6 +470,46 @@ void GsButton::SetTextEffect(GsButtonOuterGlowTextEffect* effect) {
 void GsButton::Click() {
   if (vcl::TCustomForm* form = vcl::GetParentForm(this)) form->SetModalResult(m_modalResult);
   GsCustomButton::Click();
+}
+
+void GsButton::Dispatch(TMessage& message) {
+  if (message.Msg == vcl::CM_DIALOGKEY) {
+    const win::WORD key = win::WORD(message.WParam);
+    if (((key == win::VK_RETURN && m_default) || (key == win::VK_ESCAPE && m_cancel)) && CanFocus()) {
+      Click();
+      message.Result = 1;
+    }
+    return;
+  }
+  GsCustomButton::Dispatch(message);
+}
+
+void GsButton::KeyDown(win::WORD& key, TShiftState shift) {
+  const win::WORD pressed = key;
+  GsCustomButton::KeyDown(key, shift);
+  if (pressed == win::VK_SPACE && key == win::VK_SPACE) m_spaceDown = true;
+  // Return on a focused button is this button's, not the default one's.
+  if (pressed == win::VK_RETURN && key == win::VK_RETURN) {
+    key = 0;  // neither a dialog key nor anything else after the click
+    Click();
+  }
+}
+
+void GsButton::KeyUp(win::WORD& key, TShiftState shift) {
+  const bool click = key == win::VK_SPACE && m_spaceDown;
+  if (key == win::VK_SPACE) m_spaceDown = false;
+  GsCustomButton::KeyUp(key, shift);
+  if (!click) return;
+  // Nothing of the key's handling is left for after the click, which may
+  // end with this button gone.
+  key = 0;
+  Click();
+}
+
+void GsButton::DoExit() {
+  // A Space held while the focus moves on clicks nothing.
+  m_spaceDown = false;
+  GsCustomButton::DoExit();
 }
 
 bool GsButton::CanAutoSize(int& newWidth, int& newHeight) {

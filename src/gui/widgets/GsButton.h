@@ -106,9 +106,14 @@ class WdgButton : public WdgCustomControl {
   int State() const { return m_state; }
   bool Pressed() const { return m_pressed; }
 
+  // Space or Enter held on the focused control: the button looks pressed.
+  bool KeyHeld() const { return m_keyDown; }
+
   bool HitTest(int x, int y) override;
   void SetEnabled(bool value) override;
   TTextPainter* GetTextPainter(int state) override;
+  void HandleKeyDown() override;
+  void HandleKeyUp() override;
 
   // Composes a state image onto the target with the widget's opacity, by the
   // target's pixel format and the widget's alpha format.
@@ -129,6 +134,7 @@ class WdgButton : public WdgCustomControl {
   std::unique_ptr<GsButtonOuterGlowTextEffect> m_textEffect;
   int m_state = bsRaised;
   bool m_pressed = false;
+  bool m_keyDown = false;
 };
 
 class GsCustomButton : public GsCustomControl {
@@ -138,6 +144,7 @@ class GsCustomButton : public GsCustomControl {
 
   WdgButton* ButtonWidget() { return static_cast<WdgButton*>(Widget()); }
 
+  // With toCanvas, a control that has the focus also gets a dotted frame.
   void RenderTo(vcl::TBitmap* bitmap, bool toCanvas) override;
   void DrawOnParent(vcl::TBitmap* bitmap, bool recurse, bool force) override;
 
@@ -164,6 +171,7 @@ class GsCustomButton : public GsCustomControl {
 
  private:
   void DrawBackground(vcl::TBitmap* g);
+  void DrawFocusFrame(vcl::TBitmap* g);
 
   bool m_parentBackground = false;
 };
@@ -176,6 +184,14 @@ class GsButton : public GsCustomButton {
 
   int ModalResult() const { return m_modalResult; }
   void SetModalResult(int value) { m_modalResult = value; }
+  // Return anywhere on the form clicks the default button (unless the focus
+  // is on another button, which takes the Return itself); Escape clicks the
+  // cancel button. Space pressed and released on the focused button clicks
+  // it, as Return on it does.
+  bool Default() const { return m_default; }
+  void SetDefault(bool value) { m_default = value; }
+  bool Cancel() const { return m_cancel; }
+  void SetCancel(bool value) { m_cancel = value; }
   GsButtonAppearance* Appearance() { return ButtonWidget()->Appearance(); }
   GsButtonOuterGlowTextEffect* TextEffect() { return ButtonWidget()->TextEffect(); }
   // Both copy the given settings into the widget's own objects.
@@ -183,15 +199,22 @@ class GsButton : public GsCustomButton {
   void SetTextEffect(GsButtonOuterGlowTextEffect* effect);
 
   void Click() override;
+  void Dispatch(vcl::TMessage& message) override;
 
  protected:
   GsWidget* CreateWidget() override;
   bool CanAutoSize(int& newWidth, int& newHeight) override;
+  void KeyDown(win::WORD& key, vcl::TShiftState shift) override;
+  void KeyUp(win::WORD& key, vcl::TShiftState shift) override;
+  void DoExit() override;
 
  private:
   void ControlFontChanged(vcl::TObject* sender);
 
   int m_modalResult = 0;
+  bool m_default = false;
+  bool m_cancel = false;
+  bool m_spaceDown = false;  // a Space press on this button, to click on its release
 };
 
 }  // namespace gs

@@ -345,6 +345,17 @@ class TWinControl : public TControl {
   virtual void KeyDown(win::WORD& key, TShiftState shift);
   virtual void KeyUp(win::WORD& key, TShiftState shift);
   virtual void KeyPress(char16_t& key);
+  // Whether this control, at the top of a parent chain, sees its controls'
+  // keys before they do (a form's KeyPreview).
+  virtual bool PreviewsKeys() const { return false; }
+  // A key that the focused control inside this top-level control left alone:
+  // Tab and Shift+Tab move the focus along the tab order; any other key goes
+  // to the children as CM_DIALOGKEY until one answers it (a default button
+  // takes Return, a cancel button Escape). True when the key was used.
+  virtual bool DialogKey(win::WORD key, TShiftState shift);
+  // Offers the key to the visible, enabled children in turn; true when one
+  // answered CM_DIALOGKEY with a non-zero result.
+  bool BroadcastDialogKey(win::WORD key);
   virtual void DoEnter();
   virtual void DoExit();
   // Window style flags the control's state adds to CreateParams' style.

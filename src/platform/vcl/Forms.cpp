@@ -280,6 +280,8 @@ TModalResult TCustomForm::ShowModal() {
       f->m_disabledBy = this;
     }
   }
+  // Where the keyboard was, to go back there afterwards.
+  const HWND focusBefore = GetFocus();
   m_modal = true;
   m_modalResult = mrNone;
   ModalForms().push_back(this);
@@ -322,6 +324,8 @@ TModalResult TCustomForm::ShowModal() {
   }
   finish();
   Hide();
+  if (focusBefore && IsWindow(focusBefore) && IsWindowEnabled(focusBefore) && IsWindowVisible(focusBefore))
+    ::win::SetFocus(focusBefore);
   return m_modalResult;
 }
 
@@ -349,11 +353,15 @@ void TCustomForm::KeepModal(const std::vector<HWND>& disabled, std::vector<HWND>
   if (focusAway) ::win::SetFocus(Handle());
 }
 
-void TCustomForm::SetActiveControl(TWinControl* control) {
+void TCustomForm::TrackActiveControl(TWinControl* control) {
   // Whoever owns the control, the form hears when it is destroyed.
   if (m_activeControl && m_activeControl != control) m_activeControl->RemoveFreeNotification(this);
   m_activeControl = control;
   if (control) control->FreeNotification(this);
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  TrackActiveControl(control);
   if (control && HandleAllocated() && GetActiveWindow() == Handle() && control->CanFocus()) control->SetFocus();
 }
 
@@ -375,12 +383,20 @@ void TCustomForm::Dispatch(TMessage& m) {
     case CM_DEFERREDCLOSE:
       Close();
       return;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
       if (m_activeControl && m_activeControl != this && m_activeControl->CanFocus()) {
         m_activeControl->SetFocus();
         return;
       }
+      if (TWinControl* first = FindNextControl(nullptr, true, true)) {
+        first->SetFocus();
+        return;
+      }
       break;
+    }
+    case CM_FOCUSCHANGED:
+      TrackActiveControl(reinterpret_cast<TWinControl*>(m.LParam));
+      return;
     default: break;
   }
   TWinControl::Dispatch(m);

@@ -83,8 +83,14 @@ class TCustomForm : public TWinControl {
   // Frees the form once the messages already queued have been handled.
   void Release();
 
+  // The control that has (or last had) the focus inside the form; the form
+  // hands the focus back to it, or else to its first tab stop.
   TWinControl* ActiveControl() const { return m_activeControl; }
   void SetActiveControl(TWinControl* control);
+  // The form's OnKeyDown, OnKeyUp and OnKeyPress see its controls' keys
+  // before the controls do, and may swallow them.
+  bool KeyPreview() const { return m_keyPreview; }
+  void SetKeyPreview(bool on) { m_keyPreview = on; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -99,6 +105,7 @@ class TCustomForm : public TWinControl {
   void CreateParams(TCreateParams& params) override;
   void WindowCreated() override;
   void Notification(TComponent* component, TOperation operation) override;
+  bool PreviewsKeys() const override { return m_keyPreview; }
   virtual void DoClose(TCloseAction& action);
   virtual void DoShow();
   virtual void DoHide();
@@ -108,6 +115,7 @@ class TCustomForm : public TWinControl {
   void ApplyLayeredAttributes();
   void ApplyStyles();
   void CloseModal();
+  void TrackActiveControl(TWinControl* control);
   // Inside the modal loop: the other forms stay disabled, below this one
   // (in `stacking`, top first) and without the focus.
   void KeepModal(const std::vector<win::HWND>& disabled, std::vector<win::HWND>& stacking);
@@ -128,6 +136,7 @@ class TCustomForm : public TWinControl {
   bool m_createFired = false;
   bool m_destroyFired = false;
   TWinControl* m_activeControl = nullptr;
+  bool m_keyPreview = false;
 };
 
 class TForm : public TCustomForm {

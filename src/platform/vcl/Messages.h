@@ -30,6 +30,8 @@ enum : win::UINT {
   CM_RELEASE = CM_BASE + 8,       // a form frees itself (posted by Release)
   CM_SHOWHINTCHANGED = CM_BASE + 9,
   CM_DEFERREDCLOSE = CM_BASE + 10,  // a close that arrived during a modal loop, posted when the loop ended
+  CM_DIALOGKEY = CM_BASE + 11,      // wParam: a key the focused control left alone; result 1 when taken
+  CM_FOCUSCHANGED = CM_BASE + 12,   // to the top-level control: lParam, inside it, took the focus
 };
 
 }  // namespace vcl

@@ -35,6 +35,12 @@ void RegisterControlClass(const std::u16string& name) {
 
 std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
+// The top of a control's parent chain.
+TWinControl* TopControl(TWinControl* control) {
+  while (control->Parent()) control = control->Parent();
+  return control;
+}
+
 }  // namespace
 
 TWinControl* FindControl(HWND hwnd) {
@@ -418,10 +424,15 @@ void TWinControl::SetFocus() {
 bool TWinControl::Focused() const { return m_handle && GetFocus() == m_handle; }
 
 bool TWinControl::CanFocus() const {
-  for (const TControl* c = this; c; c = c->Parent()) {
+  const TControl* c = this;
+  for (; c->Parent(); c = c->Parent()) {
     if (!c->Visible() || !c->Enabled()) return false;
   }
-  return true;
+  // A top-level window that someone else showed (a host showing a plug-in's
+  // form through the window system) is as shown as one that Show showed.
+  const auto* top = static_cast<const TWinControl*>(c);
+  const bool shown = top->Visible() || (top->m_handle && IsWindowVisible(top->m_handle));
+  return shown && top->Enabled();
 }
 
 void TWinControl::SetTabStop(bool v) {
@@ -482,6 +493,28 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward, bo
 
 void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
   if (TWinControl* next = FindNextControl(current, forward, checkTabStop)) next->SetFocus();
+}
+
+bool TWinControl::DialogKey(WORD key, TShiftState shift) {
+  if (key == VK_TAB) {
+    if (shift.Contains(ssCtrl) || shift.Contains(ssAlt)) return false;
+    TWinControl* focused = FindControl(GetFocus());
+    bool inside = false;
+    for (TControl* c = focused; c && !inside; c = c->Parent()) inside = c == this;
+    if (!inside) focused = nullptr;
+    SelectNext(focused, !shift.Contains(ssShift), true);
+    return true;
+  }
+  return BroadcastDialogKey(key);
+}
+
+bool TWinControl::BroadcastDialogKey(WORD key) {
+  for (std::size_t i = 0; i < m_controls.size(); ++i) {
+    TControl* c = m_controls[i];
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (c->Perform(CM_DIALOGKEY, key, 0) != 0) return true;
+  }
+  return false;
 }
 
 // ---- messages ---------------------------------------------------------------
@@ -558,38 +591,49 @@ void TWinControl::Dispatch(TMessage& m) {
       WMWindowPosChanged(m);
       DefaultHandler(m);
       return;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
       DoEnter();
       DefaultHandler(m);
+      // The form remembers where its focus was, to put it back there.
+      TWinControl* root = TopControl(this);
+      if (root != this) root->Perform(CM_FOCUSCHANGED, 0, LPARAM(this));
       return;
+    }
     case WM_KILLFOCUS:
       DoExit();
       DefaultHandler(m);
       return;
     case WM_KEYDOWN: {
       WORD key = WORD(m.WParam);
-      KeyDown(key, KeyboardShiftState());
-      if (key == VK_TAB) {
-        TWinControl* root = this;
-        while (root->Parent()) root = root->Parent();
-        root->SelectNext(this, !KeyboardShiftState().Contains(ssShift), true);
-        return;
-      }
+      const TShiftState shift = KeyboardShiftState();
+      TWinControl* root = TopControl(this);
+      if (root != this && root->PreviewsKeys()) root->KeyDown(key, shift);
+      if (key != 0) KeyDown(key, shift);
+      // What the control left alone may be a dialog key (Tab, Return, Escape).
+      if (key != 0 && root->DialogKey(key, shift)) return;
       if (key != 0) DefaultHandler(m);
       return;
     }
     case WM_KEYUP: {
       WORD key = WORD(m.WParam);
-      KeyUp(key, KeyboardShiftState());
+      const TShiftState shift = KeyboardShiftState();
+      TWinControl* root = TopControl(this);
+      if (root != this && root->PreviewsKeys()) root->KeyUp(key, shift);
+      if (key != 0) KeyUp(key, shift);
       if (key != 0) DefaultHandler(m);
       return;
     }
     case WM_CHAR: {
       char16_t ch = char16_t(m.WParam);
-      KeyPress(ch);
+      TWinControl* root = TopControl(this);
+      if (root != this && root->PreviewsKeys()) root->KeyPress(ch);
+      if (ch != 0) KeyPress(ch);
       if (ch != 0) DefaultHandler(m);
       return;
     }
+    case CM_DIALOGKEY:
+      m.Result = BroadcastDialogKey(WORD(m.WParam)) ? 1 : 0;
+      return;
     default: TControl::Dispatch(m);
   }
 }

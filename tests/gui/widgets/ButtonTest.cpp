@@ -1,5 +1,6 @@
 // Skinned buttons: the state painted per input, composition over a background
-// picture, fallbacks, the alpha hit test, opacity, automatic size and clicks.
+// picture, fallbacks, the alpha hit test, opacity, automatic size, clicks and
+// the keyboard (default, cancel and focused buttons, the focus frame).
 #include "WidgetsTestUtil.h"
 
 #include "gui/widgets/GsImage.h"
@@ -357,6 +358,95 @@ TEST_F(ButtonTest, ClickSetsTheFormsModalResultZeroIncluded) {
     EXPECT_EQ(form->ModalResult(), result);
     win::headless::AdvanceClock(1000);  // the next press is no double click
   }
+}
+
+TEST_F(ButtonTest, KeyboardClicksDefaultCancelAndFocusedButtons) {
+  // Another control on the form holds the focus unless the case gives it to the button.
+  auto* other = new vcl::TCustomControl(form);
+  other->SetBounds(200, 200, 20, 20);
+  other->SetTabStop(true);
+  other->SetParent(form);
+  struct Clicks {
+    int n = 0;
+    void Click(vcl::TObject*) { ++n; }
+  } clicks;
+  button->OnClick = vcl::Bind<&Clicks::Click>(&clicks);
+  struct Case {
+    const char* name;
+    bool focused;
+    bool isDefault;
+    bool isCancel;
+    bool enabled;
+    win::UINT key;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"Return, default button", false, true, false, true, win::VK_RETURN, 1},
+      {"Return, no default button", false, false, true, true, win::VK_RETURN, 0},
+      {"Escape, cancel button", false, false, true, true, win::VK_ESCAPE, 1},
+      {"Escape, no cancel button", false, true, false, true, win::VK_ESCAPE, 0},
+      {"Return, disabled default button", false, true, false, false, win::VK_RETURN, 0},
+      {"Space elsewhere", false, true, true, true, win::VK_SPACE, 0},
+      {"Space on the focused button", true, false, false, true, win::VK_SPACE, 1},
+      {"Return on the focused button", true, false, false, true, win::VK_RETURN, 1},
+      // The focused button takes Return once, not again as the default one.
+      {"Return on the focused default button", true, true, false, true, win::VK_RETURN, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    button->SetDefault(c.isDefault);
+    button->SetCancel(c.isCancel);
+    button->SetEnabled(c.enabled);
+    (c.focused ? static_cast<vcl::TWinControl*>(button) : other)->SetFocus();
+    clicks.n = 0;
+    win::headless::PressKey(c.key);
+    win::headless::ReleaseKey(c.key);
+    EXPECT_EQ(clicks.n, c.clicks);
+  }
+  button->SetEnabled(true);
+}
+
+TEST_F(ButtonTest, SpaceLooksPressedUntilReleasedAndClicksNothingWhenTheFocusMovesOn) {
+  auto* other = new vcl::TCustomControl(form);
+  other->SetBounds(200, 200, 20, 20);
+  other->SetParent(form);
+  form->SetModalResult(0);
+  button->SetModalResult(vcl::mrOk);
+  button->SetFocus();
+  win::headless::PressKey(win::VK_SPACE);
+  ExpectNear(Rendered(5, 5), Expected(bsSunken));
+  EXPECT_EQ(form->ModalResult(), 0);
+  win::headless::ReleaseKey(win::VK_SPACE);
+  ExpectNear(Rendered(5, 5), Expected(bsRaised));
+  EXPECT_EQ(form->ModalResult(), vcl::mrOk);
+
+  form->SetModalResult(0);
+  win::headless::PressKey(win::VK_SPACE);
+  other->SetFocus();
+  EXPECT_FALSE(button->KeyPressed());
+  ExpectNear(Rendered(5, 5), Expected(bsRaised));
+  win::headless::ReleaseKey(win::VK_SPACE);
+  EXPECT_EQ(form->ModalResult(), 0);
+}
+
+TEST_F(ButtonTest, FocusedButtonShowsADottedFrame) {
+  auto onScreen = [&](int x, int y) {
+    TBitmap g;
+    g.SetPixelFormat(vcl::pf32bit);
+    g.SetSize(button->Width(), button->Height());
+    button->RenderTo(&g, true);
+    return PixelAt(&g, x, y);
+  };
+  const Pixel plain = Expected(bsRaised);
+  ExpectNear(onScreen(3, 3), plain);
+  button->SetFocus();
+  // Light and dark dots in turn along the frame, 3 pixels in; nothing else changes.
+  ExpectNear(onScreen(3, 3), (Pixel{255, 255, 255, 255}));
+  ExpectNear(onScreen(4, 3), (Pixel{0, 0, 0, 255}));
+  ExpectNear(onScreen(2, 3), plain);
+  ExpectNear(onScreen(10, 10), plain);
+  // Rendering for a parent or a child's background carries no frame.
+  ExpectNear(Rendered(3, 3), plain);
 }
 
 TEST_F(ButtonTest, PaintingReturnsEveryDrawingObject) {

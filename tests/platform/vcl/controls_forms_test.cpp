@@ -431,6 +431,10 @@ TEST_F(FormsTest, ModalLoopKeepsTheOtherFormsDisabledBelowItAndWithoutTheFocus) 
   auto* main = NewForm(0, 0, 300, 300);
   auto* dialog = new TForm(Application);
   dialog->SetBounds(50, 50, 100, 80);
+  auto* field = new TCustomControl(main);
+  field->SetBounds(10, 10, 40, 20);
+  field->SetParent(main);
+  field->SetFocus();
   bool enabled = true, below = false, focusInDialog = false;
   headless::QueueStep([&] {
     // What a restore of the main form might do while the dialog is up.
@@ -453,6 +457,7 @@ TEST_F(FormsTest, ModalLoopKeepsTheOtherFormsDisabledBelowItAndWithoutTheFocus) 
   EXPECT_TRUE(below);
   EXPECT_TRUE(focusInDialog);
   EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  EXPECT_TRUE(field->Focused());  // the keyboard is back where it was
 }
 
 TEST_F(FormsTest, ShowExceptionShowsTheMessageUnderTheTitle) {

@@ -1,5 +1,6 @@
 // Focus and the keyboard: keys reach the focused control's events, Tab moves
-// the focus along the tab order.
+// the focus along the tab order, a previewing form sees keys first and keys
+// left alone become dialog keys.
 #include "controls_fixture.h"
 
 namespace controls_test {
@@ -121,6 +122,96 @@ TEST_F(KeyboardTest, HandlerCanSwallowAKey) {
   log.lines.clear();
   Type(VK_TAB);
   EXPECT_TRUE(controls[0]->Focused());
+}
+
+// A control that answers one dialog key, as a default or cancel button does.
+class DialogKeyTaker : public TCustomControl {
+ public:
+  DialogKeyTaker(TComponent* owner, WORD key, std::vector<std::string>* log)
+      : TCustomControl(owner), m_key(key), m_log(log) {}
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_DIALOGKEY && WORD(m.WParam) == m_key) {
+      m_log->push_back("dialog:" + EventLog::NameOf(this) + " " + std::to_string(m_key));
+      m.Result = 1;
+      return;
+    }
+    TCustomControl::Dispatch(m);
+  }
+
+ private:
+  WORD m_key;
+  std::vector<std::string>* m_log;
+};
+
+// Key-down handlers that write to one shared list and may swallow a key.
+struct SharedDown {
+  std::vector<std::string>* out;
+  WORD swallow = 0;
+  void Down(TObject* s, WORD& key, TShiftState) {
+    out->push_back("down:" + EventLog::NameOf(s) + " " + std::to_string(key));
+    if (key == swallow) key = 0;
+  }
+};
+
+TEST_F(KeyboardTest, PreviewFormAndDialogKeys) {
+  std::vector<std::string> lines;
+  auto* taker = new DialogKeyTaker(form, VK_RETURN, &lines);
+  taker->SetName(u"T");
+  taker->SetBounds(10, 50, 20, 20);
+  taker->SetParent(form);
+  form->SetName(u"F");
+  SharedDown formDown{&lines}, controlDown{&lines};
+  form->OnKeyDown = Bind<&SharedDown::Down>(&formDown);
+  controls[1]->OnKeyDown = Bind<&SharedDown::Down>(&controlDown);
+  controls[1]->SetFocus();
+  struct Case {
+    const char* name;
+    WORD key;
+    bool preview;
+    WORD formSwallows;
+    WORD controlSwallows;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // The focused control leaves Return alone: the control that takes it as
+      // a dialog key gets it.
+      {"plain", VK_RETURN, false, 0, 0, {"down:B 13", "dialog:T 13"}},
+      {"previewed", VK_RETURN, true, 0, 0, {"down:F 13", "down:B 13", "dialog:T 13"}},
+      {"swallowed by the form", VK_RETURN, true, VK_RETURN, 0, {"down:F 13"}},
+      {"swallowed by the control", VK_RETURN, true, 0, VK_RETURN, {"down:F 13", "down:B 13"}},
+      // A key nobody takes goes nowhere.
+      {"not taken", VK_ESCAPE, false, 0, 0, {"down:B 27"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->SetKeyPreview(c.preview);
+    formDown.swallow = c.formSwallows;
+    controlDown.swallow = c.controlSwallows;
+    lines.clear();
+    Type(c.key);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(KeyboardTest, FormGivesItsFocusToTheLastFocusedControlOrItsFirstTabStop) {
+  controls[2]->SetFocus();
+  TForm* other = NewForm(0, 200, 100, 100);
+  other->SetFocus();
+  ASSERT_FALSE(controls[2]->Focused());
+  form->SetFocus();
+  EXPECT_TRUE(controls[2]->Focused());
+  // A new form that takes the focus hands it to its first tab stop.
+  TForm* fresh = NewForm(0, 400, 200, 100);
+  auto* a = new TCustomControl(fresh);
+  a->SetBounds(10, 10, 20, 20);
+  a->SetParent(fresh);
+  auto* b = new TCustomControl(fresh);
+  b->SetBounds(40, 10, 20, 20);
+  b->SetTabStop(true);
+  b->SetParent(fresh);
+  form->SetFocus();
+  fresh->SetFocus();
+  EXPECT_TRUE(b->Focused());
 }
 
 }  // namespace
