@@ -13,7 +13,6 @@
 #include "vorlane/remote.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -38,11 +37,9 @@ int main(int argc, char** argv) {
 
   std::u16string caption = win::FromUtf8(name);
   win::HWND panel = win::FindWindowW(win::FromUtf8(VLREMOTE_PANEL_CLASS).c_str(), caption.c_str());
+  // Without a display the window system has already said so and ended.
   if (!panel) {
-    if (std::strcmp(win::CurrentBackend().Name(), "x11") != 0)
-      std::fprintf(stderr, "vorlanectl: no X display could be opened, so no panel can be reached\n");
-    else
-      std::fprintf(stderr, "vorlanectl: no panel of application \"%s\" is running\n", name.c_str());
+    std::fprintf(stderr, "vorlanectl: no panel of application \"%s\" is running\n", name.c_str());
     return 1;
   }
   if (!win::PostMessageW(panel, message, VLREMOTE_RESTORE_KEY, 0)) {

@@ -103,7 +103,7 @@ TEST_F(CrossProcessTest, RemoteControlToolClosesAndRestoresThePanel) {
   // Without a display nothing can be reached, and the tool says why.
   Background noDisplay({VORLANECTL, "close", "SysMon"}, {{"DISPLAY", ""}, {"VORLANE_PLATFORM", ""}});
   EXPECT_EQ(noDisplay.Wait(10000), std::optional<int>(1));
-  EXPECT_NE(noDisplay.Errors().find("no X display"), std::string::npos) << noDisplay.Errors();
+  EXPECT_NE(noDisplay.Errors().find("cannot open display"), std::string::npos) << noDisplay.Errors();
 }
 
 TEST_F(CrossProcessTest, MessageBoxWaitsForOk) {
