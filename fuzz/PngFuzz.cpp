@@ -21,7 +21,7 @@ struct Memory {
 std::int32_t ReadMemory(void* context, void* buffer, std::int32_t count) {
   auto* m = static_cast<Memory*>(context);
   const std::size_t n = std::min(std::size_t(count), m->size - m->at);
-  std::memcpy(buffer, m->data + m->at, n);
+  if (n) std::memcpy(buffer, m->data + m->at, n);
   m->at += n;
   return std::int32_t(n);
 }

@@ -45,7 +45,9 @@ TEST_F(BackendTest, WindowsCarryTheirClassCaptionAndHints) {
       {main, "_NET_WM_NAME", "= \"Vorlane Demo\"", true},
       {main, "WM_NAME", "= \"Vorlane Demo\"", true},
       {main, "_NET_WM_PID", "= " + pid, true},
-      {main, "_MOTIF_WM_HINTS", "= 0x2, 0x0, 0x0, 0x0, 0x0", true},
+      // No decorations; a window of its own may be moved, minimized and
+      // closed by the window manager, an owned one only minimized and closed.
+      {main, "_MOTIF_WM_HINTS", "= 0x3, 0x2c, 0x0, 0x0, 0x0", true},
       {main, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", true},
       {main, "_NET_WM_STATE", "SKIP_TASKBAR", false},
       {main, "WM_TRANSIENT_FOR", "window id", false},
@@ -53,7 +55,7 @@ TEST_F(BackendTest, WindowsCarryTheirClassCaptionAndHints) {
       {tool, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER", true},
       {tool, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY", true},
       {tool, "WM_TRANSIENT_FOR", "window id # " + Hex(Xid(main)), true},
-      {tool, "_MOTIF_WM_HINTS", "= 0x2, 0x0, 0x0, 0x0, 0x0", true},
+      {tool, "_MOTIF_WM_HINTS", "= 0x3, 0x28, 0x0, 0x0, 0x0", true},
   };
   for (const Case& c : cases) {
     std::string line = Prop(c.hwnd, c.property);
