@@ -25,7 +25,7 @@ namespace pngcorpus {
 
 using pngref::Bytes;
 
-struct Spec {
+struct Recipe {
   int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
   int bitDepth = 8;
   bool interlace = false;
@@ -69,7 +69,7 @@ inline std::uint32_t Sample(std::uint32_t x, std::uint32_t y, int channel, int d
   return h % std::min(range, limit);
 }
 
-inline std::string SpecName(const Spec& s) {
+inline std::string RecipeName(const Recipe& s) {
   static const char* types[] = {"gray", "?", "rgb", "palette", "grayalpha", "?", "rgba"};
   std::string n = std::string(types[s.colorType]) + std::to_string(s.bitDepth);
   if (s.trns) n += s.colorType == PNG_COLOR_TYPE_PALETTE ? "-trns" : "-key";
@@ -78,17 +78,17 @@ inline std::string SpecName(const Spec& s) {
   return n + "-" + std::to_string(s.width) + "x" + std::to_string(s.height);
 }
 
-inline std::uint32_t PaletteSize(const Spec& s) { return s.bitDepth == 8 ? 200u : (1u << s.bitDepth); }
+inline std::uint32_t PaletteSize(const Recipe& s) { return s.bitDepth == 8 ? 200u : (1u << s.bitDepth); }
 
 // The colour key: a value some pixels hold (every seventh pixel of a row).
-inline std::uint32_t Key(const Spec& s, int channel) {
+inline std::uint32_t Key(const Recipe& s, int channel) {
   const std::uint32_t limit = s.bitDepth == 16 ? 65536u : (1u << s.bitDepth);
   return channel == 0 ? limit / 3 : channel == 1 ? limit / 5 : limit - 1;
 }
 
 // The libpng calls, apart so that nothing set before libpng's error jump
 // changes after it.
-inline bool WriteWith(png_structp png, png_infop info, const Spec& s, png_bytepp rows, Bytes* out) {
+inline bool WriteWith(png_structp png, png_infop info, const Recipe& s, png_bytepp rows, Bytes* out) {
   if (setjmp(png_jmpbuf(png))) return false;
   const std::uint32_t paletteSize = PaletteSize(s);
   const std::uint32_t key[3] = {Key(s, 0), Key(s, 1), Key(s, 2)};
@@ -173,7 +173,7 @@ inline bool WriteWith(png_structp png, png_infop info, const Spec& s, png_bytepp
   return true;
 }
 
-inline Bytes Write(const Spec& s) {
+inline Bytes Write(const Recipe& s) {
   const int channels = Channels(s.colorType);
   const std::size_t rowBytes = (std::size_t(s.width) * std::size_t(channels) * std::size_t(s.bitDepth) + 7) / 8;
   std::vector<Bytes> rows(s.height, Bytes(rowBytes, 0));
@@ -204,11 +204,11 @@ inline Bytes Write(const Spec& s) {
   return ok ? out : Bytes{};
 }
 
-inline Image Make(const Spec& s) {
-  Spec plain = s;
+inline Image Make(const Recipe& s) {
+  Recipe plain = s;
   plain.interlace = false;
   plain.ancillary = false;
-  return {SpecName(s), Write(s), Write(plain), s.bitDepth == 16 ? 1 : 0};
+  return {RecipeName(s), Write(s), Write(plain), s.bitDepth == 16 ? 1 : 0};
 }
 
 inline std::vector<Image> Images() {
@@ -224,7 +224,7 @@ inline std::vector<Image> Images() {
   for (const auto& k : kinds)
     for (int depth : k.depths)
       for (bool interlace : {false, true}) {
-        Spec s;
+        Recipe s;
         s.colorType = k.type;
         s.bitDepth = depth;
         s.interlace = interlace;
@@ -244,16 +244,16 @@ inline std::vector<Image> Images() {
         }
       }
   // The ancillary chunks the readers skip or honour.
-  for (const Spec& s : {Spec{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 37, 19, false, true, false},
-                        Spec{PNG_COLOR_TYPE_RGB, 16, true, 37, 19, true, true, false},
-                        Spec{PNG_COLOR_TYPE_PALETTE, 4, false, 37, 19, true, true, false},
-                        Spec{PNG_COLOR_TYPE_GRAY, 2, true, 37, 19, false, true, true},
-                        Spec{PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 37, 19, false, true, true}})
+  for (const Recipe& s : {Recipe{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 37, 19, false, true, false},
+                        Recipe{PNG_COLOR_TYPE_RGB, 16, true, 37, 19, true, true, false},
+                        Recipe{PNG_COLOR_TYPE_PALETTE, 4, false, 37, 19, true, true, false},
+                        Recipe{PNG_COLOR_TYPE_GRAY, 2, true, 37, 19, false, true, true},
+                        Recipe{PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 37, 19, false, true, true}})
     out.push_back(Make(s));
   // Large images, their data in many IDAT chunks.
-  for (const Spec& s : {Spec{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 1600, 1000},
-                        Spec{PNG_COLOR_TYPE_PALETTE, 8, true, 1024, 768, true},
-                        Spec{PNG_COLOR_TYPE_GRAY, 16, true, 640, 480}, Spec{PNG_COLOR_TYPE_RGB, 8, false, 4000, 3}})
+  for (const Recipe& s : {Recipe{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 1600, 1000},
+                        Recipe{PNG_COLOR_TYPE_PALETTE, 8, true, 1024, 768, true},
+                        Recipe{PNG_COLOR_TYPE_GRAY, 16, true, 640, 480}, Recipe{PNG_COLOR_TYPE_RGB, 8, false, 4000, 3}})
     out.push_back(Make(s));
   return out;
 }
@@ -407,12 +407,12 @@ inline std::vector<Damaged> Damage(const std::vector<Image>& sources) {
 // chunks, an interlaced one and a 16-bit one.
 inline const std::vector<Image>& DamageSources() {
   static const std::vector<Image> sources = [] {
-    Spec rgba{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 37, 19, false, true, false};
-    Spec palette{PNG_COLOR_TYPE_PALETTE, 4, false, 64, 40, true};
+    Recipe rgba{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 37, 19, false, true, false};
+    Recipe palette{PNG_COLOR_TYPE_PALETTE, 4, false, 64, 40, true};
     palette.idatSize = 256;
-    Spec interlaced{PNG_COLOR_TYPE_RGB, 8, true, 33, 17};
+    Recipe interlaced{PNG_COLOR_TYPE_RGB, 8, true, 33, 17};
     interlaced.idatSize = 512;
-    Spec gray16{PNG_COLOR_TYPE_GRAY, 16, false, 23, 11};
+    Recipe gray16{PNG_COLOR_TYPE_GRAY, 16, false, 23, 11};
     return std::vector<Image>{Make(rgba), Make(palette), Make(interlaced), Make(gray16)};
   }();
   return sources;

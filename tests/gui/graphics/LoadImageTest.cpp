@@ -43,7 +43,7 @@ class TempFolder {
 };
 
 // A corpus image of 37 x 19 pixels, 8 bits a sample.
-pngref::Bytes CorpusImage(int colorType) { return pngcorpus::Write(pngcorpus::Spec{colorType, 8}); }
+pngref::Bytes CorpusImage(int colorType) { return pngcorpus::Write(pngcorpus::Recipe{colorType, 8}); }
 
 std::u16string U16(const fs::path& p) {
   std::string s = p.string();
