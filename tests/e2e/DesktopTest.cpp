@@ -45,9 +45,6 @@ std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) {
   return "";
 }
 
-constexpr int kPanelW = 1019, kPanelH = 559;
-constexpr int kPanelX = (1920 - kPanelW) / 2, kPanelY = (1080 - kPanelH) / 2;
-constexpr POINT kMinimize{955 + 6, 5 + 6};
 // A point of the skin left of the plug-in's windows, in panel coordinates.
 constexpr POINT kSkinPoint{20, 300};
 

@@ -1,6 +1,7 @@
 // Another X client posting window messages to the panel and to the plug-in's
 // windows: only the panel's close and restore messages are taken; everything
 // else is dropped, whatever its code.
+#include "ProgramFolder.h"
 #include "X11Fixture.h"
 
 #include <X11/Xlib.h>
@@ -13,35 +14,7 @@
 namespace e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace win;
-
-constexpr int kPanelW = 1019, kPanelH = 559;
-constexpr int kPanelX = (1920 - kPanelW) / 2, kPanelY = (1080 - kPanelH) / 2;
-constexpr POINT kMinimize{955 + 6, 5 + 6};
-
-// A program folder with the staged program, kit, skin and the demo application.
-class DemoFolder {
- public:
-  explicit DemoFolder(const std::string& name) {
-    m_dir = fs::path(ArtifactPath("")) / ("foreign-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-    fs::path stage = VORLANE_STAGE;
-    for (const char* f : {"vorlane", "libvorlanekit.so", "Pixolo.dll"}) fs::copy_file(stage / f, m_dir / f);
-    fs::create_directory_symlink(stage / "image", m_dir / "image");
-    fs::create_directory_symlink(stage / "SysMon", m_dir / name);
-    std::ofstream(m_dir / "AppSetup.ini") << "[Setup]\nName=" << name << "\nAppID=0x5301\nMainDll=sysmon.so\n";
-  }
-  ~DemoFolder() {
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
-  }
-  std::string program() const { return (m_dir / "vorlane").string(); }
-
- private:
-  fs::path m_dir;
-};
 
 std::map<unsigned long, XWinInfo> VisibleWindowsOf(pid_t pid) {
   RunResult r = RunProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
@@ -91,7 +64,7 @@ class Poster {
 class ForeignMessageTest : public X11Test {};
 
 TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient) {
-  DemoFolder folder("SysMon");
+  ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
   Background panel({folder.program()}, {{"VORLANE_PLATFORM", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
   HWND h = 0;
   ASSERT_TRUE(PumpUntil([&] { return (h = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(h).viewable; },

@@ -17,12 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace win;
 
-constexpr int kPanelW = 1019, kPanelH = 559;
-// Centred on the 1920 x 1080 work area of the test server.
-constexpr int kPanelX = (1920 - kPanelW) / 2, kPanelY = (1080 - kPanelH) / 2;
-// Caption buttons in panel coordinates (a point well inside each).
-constexpr POINT kClose{990 + 6, 8 + 6}, kMinimize{955 + 6, 5 + 6};
-
 class PanelTest : public X11Test {
  protected:
   std::unique_ptr<Background> Start(const ProgramFolder& folder) {

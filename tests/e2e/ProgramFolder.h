@@ -13,6 +13,12 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
+// The panel on the tests' 1920 x 1080 screen, centred on its work area, and a
+// point well inside each caption button in panel coordinates.
+constexpr int kPanelW = 1019, kPanelH = 559;
+constexpr int kPanelX = (1920 - kPanelW) / 2, kPanelY = (1080 - kPanelH) / 2;
+constexpr win::POINT kClose{990 + 6, 8 + 6}, kMinimize{955 + 6, 5 + 6};
+
 // A program folder: the staged program and kit, the skin, and one application.
 class ProgramFolder {
   using path = fs::path;
