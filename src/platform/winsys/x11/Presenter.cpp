@@ -19,12 +19,11 @@ bool g_shmBroken = false;
 
 int BitsPerPixel(Display* d, int depth) {
   int count = 0;
-  XPixmapFormatValues* formats = XListPixmapFormats(d, &count);
+  XMemory<XPixmapFormatValues> formats(XListPixmapFormats(d, &count));
   int bpp = 0;
   for (int i = 0; i < count; ++i) {
-    if (formats[i].depth == depth) bpp = formats[i].bits_per_pixel;
+    if (formats.get()[i].depth == depth) bpp = formats.get()[i].bits_per_pixel;
   }
-  if (formats) XFree(formats);
   return bpp;
 }
 
@@ -53,22 +52,41 @@ unsigned long Scale(unsigned value8, unsigned long mask) {
   return ((value8 * max + 127) / 255) << s;
 }
 
+struct SegmentDetacher {
+  void operator()(char* address) const noexcept { shmdt(address); }
+};
+
 }  // namespace
+
+// The image the server reads from a shared memory segment. Members go in
+// reverse order: the server lets go of the segment first, then we do, then the
+// image header goes (its rows were the segment's).
+struct Presenter::SharedImage {
+  Display* display = nullptr;
+  XShmSegmentInfo info{};
+  BorrowedImage image;
+  std::unique_ptr<char, SegmentDetacher> address;
+  bool attached = false;
+
+  ~SharedImage() {
+    if (attached) {
+      XShmDetach(display, &info);
+      XSync(display, False);
+    }
+  }
+};
 
 bool SharedMemoryWorks() { return !g_shmBroken; }
 
 Presenter::Presenter(Connection& connection, ::Window window, Visual* visual, int depth)
     : m_conn(connection), m_window(window), m_visual(visual), m_depth(depth) {
   Display* d = m_conn.display();
-  m_gc = XCreateGC(d, window, 0, nullptr);
+  m_gc = MakeGc(d, window);
   m_sameLayout = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF &&
                  BitsPerPixel(d, depth) == 32;
 }
 
-Presenter::~Presenter() {
-  DropShm();
-  XFreeGC(m_conn.display(), m_gc);
-}
+Presenter::~Presenter() = default;
 
 void Presenter::Put(HBITMAP pixels, const std::vector<RECT>& rects) {
   BITMAP bm{};
@@ -88,100 +106,87 @@ void Presenter::Put(HBITMAP pixels, const std::vector<RECT>& rects) {
 
 bool Presenter::EnsureShm(int width, int height) {
   if (!m_conn.hasShm() || g_shmBroken || ImageByteOrder(m_conn.display()) != LSBFirst) return false;
-  if (m_shmImage && m_shmImage->width == width && m_shmImage->height == height) return true;
+  if (m_shm && m_shm->image->width == width && m_shm->image->height == height) return true;
   DropShm();
   Display* d = m_conn.display();
-  XImage* image = XShmCreateImage(d, m_visual, unsigned(m_depth), ZPixmap, nullptr, &m_shm, unsigned(width),
-                                  unsigned(height));
-  if (!image) return false;
-  m_shm.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(height), IPC_CREAT | 0600);
-  if (m_shm.shmid < 0) {
-    XDestroyImage(image);
-    return false;
-  }
-  m_shm.shmaddr = image->data = static_cast<char*>(shmat(m_shm.shmid, nullptr, 0));
-  m_shm.readOnly = True;
-  bool attached = false;
-  if (m_shm.shmaddr != reinterpret_cast<char*>(-1)) {
+  auto shared = std::make_unique<SharedImage>();
+  shared->display = d;
+  shared->image.reset(XShmCreateImage(d, m_visual, unsigned(m_depth), ZPixmap, nullptr, &shared->info,
+                                      unsigned(width), unsigned(height)));
+  if (!shared->image) return false;
+  XShmSegmentInfo& info = shared->info;
+  std::size_t bytes = std::size_t(shared->image->bytes_per_line) * std::size_t(height);
+  info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (info.shmid < 0) return false;
+  char* address = static_cast<char*>(shmat(info.shmid, nullptr, 0));
+  if (address != reinterpret_cast<char*>(-1)) {
+    shared->address.reset(address);
+    info.shmaddr = shared->image->data = address;
+    info.readOnly = True;
     ErrorTrap trap(d);
-    XShmAttach(d, &m_shm);
-    attached = !trap.Failed();
+    XShmAttach(d, &info);
+    shared->attached = !trap.Failed();
   }
   // The segment goes away by itself once both sides have detached.
-  shmctl(m_shm.shmid, IPC_RMID, nullptr);
-  if (!attached) {
+  shmctl(info.shmid, IPC_RMID, nullptr);
+  if (!shared->attached) {
     g_shmBroken = true;
-    if (m_shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(m_shm.shmaddr);
-    image->data = nullptr;
-    XDestroyImage(image);
-    m_shm = {};
     return false;
   }
-  m_shmImage = image;
+  m_shm = std::move(shared);
   return true;
 }
 
-void Presenter::DropShm() {
-  if (!m_shmImage) return;
-  XShmDetach(m_conn.display(), &m_shm);
-  XSync(m_conn.display(), False);
-  shmdt(m_shm.shmaddr);
-  m_shmImage->data = nullptr;
-  XDestroyImage(m_shmImage);
-  m_shmImage = nullptr;
-  m_shm = {};
-}
+void Presenter::DropShm() { m_shm.reset(); }
 
 void Presenter::PutShm(const BITMAP& bm, const std::vector<RECT>& rects) {
   const auto* src = static_cast<const BYTE*>(bm.bmBits);
-  auto* dst = reinterpret_cast<BYTE*>(m_shmImage->data);
-  std::size_t srcStride = std::size_t(bm.bmWidthBytes), dstStride = std::size_t(m_shmImage->bytes_per_line);
+  XImage* image = m_shm->image.get();
+  auto* dst = reinterpret_cast<BYTE*>(image->data);
+  std::size_t srcStride = std::size_t(bm.bmWidthBytes), dstStride = std::size_t(image->bytes_per_line);
   for (const RECT& r : rects) {
     std::size_t bytes = std::size_t(r.Width()) * 4;
     for (LONG y = r.top; y < r.bottom; ++y)
       std::memcpy(dst + std::size_t(y) * dstStride + std::size_t(r.left) * 4,
                   src + std::size_t(y) * srcStride + std::size_t(r.left) * 4, bytes);
-    XShmPutImage(m_conn.display(), m_window, m_gc, m_shmImage, int(r.left), int(r.top), int(r.left), int(r.top),
+    XShmPutImage(m_conn.display(), m_window, m_gc.get(), image, int(r.left), int(r.top), int(r.left), int(r.top),
                  unsigned(r.Width()), unsigned(r.Height()), False);
   }
 }
 
 void Presenter::PutDirect(const BITMAP& bm, const std::vector<RECT>& rects) {
-  XImage* image = XCreateImage(m_conn.display(), m_visual, unsigned(m_depth), ZPixmap, 0,
-                               static_cast<char*>(bm.bmBits), unsigned(bm.bmWidth), unsigned(bm.bmHeight), 32,
-                               int(bm.bmWidthBytes));
+  // The image borrows the bitmap's rows.
+  BorrowedImage image(XCreateImage(m_conn.display(), m_visual, unsigned(m_depth), ZPixmap, 0,
+                                   static_cast<char*>(bm.bmBits), unsigned(bm.bmWidth), unsigned(bm.bmHeight), 32,
+                                   int(bm.bmWidthBytes)));
   if (!image) return;
   // Our rows are blue, green, red, alpha bytes: little-endian words.
   image->byte_order = LSBFirst;
   for (const RECT& r : rects)
-    XPutImage(m_conn.display(), m_window, m_gc, image, int(r.left), int(r.top), int(r.left), int(r.top),
-              unsigned(r.Width()), unsigned(r.Height()));
-  image->data = nullptr;  // the rows belong to the bitmap
-  XDestroyImage(image);
+    XPutImage(m_conn.display(), m_window, m_gc.get(), image.get(), int(r.left), int(r.top), int(r.left),
+              int(r.top), unsigned(r.Width()), unsigned(r.Height()));
 }
 
 void Presenter::PutConverted(const BITMAP& bm, const std::vector<RECT>& rects) {
   Display* d = m_conn.display();
   for (const RECT& r : rects) {
-    XImage* image = XCreateImage(d, m_visual, unsigned(m_depth), ZPixmap, 0, nullptr, unsigned(r.Width()),
-                                 unsigned(r.Height()), 32, 0);
+    Image image(XCreateImage(d, m_visual, unsigned(m_depth), ZPixmap, 0, nullptr, unsigned(r.Width()),
+                             unsigned(r.Height()), 32, 0));
     if (!image) continue;
+    // XDestroyImage frees the rows with the image.
     image->data = static_cast<char*>(std::calloc(std::size_t(image->bytes_per_line), std::size_t(r.Height())));
-    if (!image->data) {
-      XDestroyImage(image);
-      continue;
-    }
+    if (!image->data) continue;
     for (LONG y = r.top; y < r.bottom; ++y) {
       const BYTE* row = static_cast<const BYTE*>(bm.bmBits) + std::size_t(y) * std::size_t(bm.bmWidthBytes);
       for (LONG x = r.left; x < r.right; ++x) {
         const BYTE* p = row + x * 4;
         unsigned long v = Scale(p[2], m_visual->red_mask) | Scale(p[1], m_visual->green_mask) |
                           Scale(p[0], m_visual->blue_mask);
-        XPutPixel(image, int(x - r.left), int(y - r.top), v);
+        XPutPixel(image.get(), int(x - r.left), int(y - r.top), v);
       }
     }
-    XPutImage(d, m_window, m_gc, image, 0, 0, int(r.left), int(r.top), unsigned(r.Width()), unsigned(r.Height()));
-    XDestroyImage(image);  // frees the data too
+    XPutImage(d, m_window, m_gc.get(), image.get(), 0, 0, int(r.left), int(r.top), unsigned(r.Width()),
+              unsigned(r.Height()));
   }
 }
 

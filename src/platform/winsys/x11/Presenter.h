@@ -5,10 +5,12 @@
 // asked for travel.
 #include "platform/gdi/Gdi.h"
 #include "platform/winsys/x11/Connection.h"
+#include "platform/winsys/x11/XResources.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <memory>
 #include <vector>
 
 namespace win::x11 {
@@ -28,7 +30,7 @@ class Presenter {
   // the window; rectangles are cut to the bitmap. Returns when the server has
   // taken the pixels.
   void Put(HBITMAP pixels, const std::vector<RECT>& rects);
-  bool usesShm() const { return m_shmImage != nullptr; }
+  bool usesShm() const { return m_shm != nullptr; }
 
  private:
   bool EnsureShm(int width, int height);
@@ -41,10 +43,10 @@ class Presenter {
   ::Window m_window;
   Visual* m_visual;
   int m_depth;
-  GC m_gc;
+  UniqueGc m_gc;
   bool m_sameLayout = false;  // the visual keeps our byte order: blue, green, red, x
-  XImage* m_shmImage = nullptr;
-  XShmSegmentInfo m_shm{};
+  struct SharedImage;
+  std::unique_ptr<SharedImage> m_shm;
 };
 
 }  // namespace win::x11

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/winsys/x11/X11Backend.h"
+#include "platform/winsys/x11/XResources.h"
 
 namespace win::x11 {
 
@@ -13,15 +14,14 @@ bool RawPutImage(HWND hwnd, HBITMAP pixels) {
   if (xid == None) return false;
   Display* d = backend->connection().display();
   int screen = backend->connection().screen();
-  XImage* image = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
-                               static_cast<char*>(bm.bmBits), unsigned(bm.bmWidth), unsigned(bm.bmHeight), 32,
-                               int(bm.bmWidthBytes));
+  // The image borrows the bitmap's rows.
+  BorrowedImage image(XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
+                                   static_cast<char*>(bm.bmBits), unsigned(bm.bmWidth), unsigned(bm.bmHeight), 32,
+                                   int(bm.bmWidthBytes)));
   if (!image) return false;
   image->byte_order = LSBFirst;
-  XPutImage(d, xid, DefaultGC(d, screen), image, 0, 0, 0, 0, unsigned(bm.bmWidth), unsigned(bm.bmHeight));
+  XPutImage(d, xid, DefaultGC(d, screen), image.get(), 0, 0, 0, 0, unsigned(bm.bmWidth), unsigned(bm.bmHeight));
   XSync(d, False);
-  image->data = nullptr;
-  XDestroyImage(image);
   return true;
 }
 
