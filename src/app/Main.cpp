@@ -122,7 +122,7 @@ void TMainForm::LoadSkin() {
 }
 
 void TMainForm::CreateLogo() {
-  m_logo = gs::CreateAlphaImage(this, gs::ImageFolder() + u"AppFrame/Tarvo_logo01.png", 0, 0);
+  m_logo = gs::CreateAlphaImage(this, gs::ImageFolder() + u"AppFrame/Tarvo_logo01.png", kLogoLeft, kLogoTop);
 }
 
 void TMainForm::CreateInfoLine() {
@@ -130,9 +130,8 @@ void TMainForm::CreateInfoLine() {
   const std::u16string appIni = gs::ProgramFolder() + name + u"/AppSetup.ini";
   char16_t appName[260] = {};
   win::GetPrivateProfileStringW(u"Setup", u"Name", u"", appName, 260, appIni.c_str());
-  const std::u16string_view display(appName);
-  const int x = display == u"Airvo!" ? 125 : display == u"Pilvo!" ? 145 : 0;
-  m_infoLine = gs::CreateAlphaImage(this, gs::ImageFolder() + u"AppFrame/APInfoLine.png", x, 10);
+  m_infoLine = gs::CreateAlphaImage(this, gs::ImageFolder() + u"AppFrame/APInfoLine.png", InfoLineLeft(appName),
+                                    kInfoLineTop);
   m_infoLine->SetVisible(false);
 }
 
@@ -143,16 +142,18 @@ void TMainForm::ReadApplicationSetup() {
 
 void TMainForm::MakeWindowMinimizeControlButton() {
   TBitmap* skin = Background->Picture()->Bitmap();
-  gs::CreateImageButton(this, skin, m_closeButton, 990, 5, ButtonPictures(u"x"), u"", u"");
+  gs::CreateImageButton(this, skin, m_closeButton, kCaptionButtonCreateLeft, kCaptionButtonCreateTop,
+                        ButtonPictures(u"x"), u"", u"");
   m_closeButton->SetVisible(true);
-  m_closeButton->SetLeft(990);
-  m_closeButton->SetTop(8);
+  m_closeButton->SetLeft(kCloseButtonLeft);
+  m_closeButton->SetTop(kCloseButtonTop);
   m_closeButton->OnClick = Bind<&TMainForm::Exit1Click>(this);
 
-  gs::CreateImageButton(this, skin, m_minimizeButton, 990, 5, ButtonPictures(u"small"), u"", u"");
+  gs::CreateImageButton(this, skin, m_minimizeButton, kCaptionButtonCreateLeft, kCaptionButtonCreateTop,
+                        ButtonPictures(u"small"), u"", u"");
   m_minimizeButton->SetVisible(true);
-  m_minimizeButton->SetLeft(955);
-  m_minimizeButton->SetTop(5);
+  m_minimizeButton->SetLeft(kMinimizeButtonLeft);
+  m_minimizeButton->SetTop(kMinimizeButtonTop);
   m_minimizeButton->OnClick = Bind<&TMainForm::OnMinimize>(this);
 }
 
@@ -161,7 +162,7 @@ void TMainForm::Init() {
   win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
   const int left = (work.Width() - kPanelWidth) / 2;
   int top = (work.Height() - kPanelHeight) / 2;
-  if (top < 0) top = 3;
+  if (top < 0) top = kPanelTopOnLowWorkArea;
   SetBounds(left, top, kPanelWidth, kPanelHeight);
   // Other programs may close and restore the panel; nothing else from outside.
   win::ChangeWindowMessageFilterEx(Handle(), win::WM_USER + 1, win::MSGFLT_ALLOW, nullptr);
@@ -337,7 +338,7 @@ TMainForm* StartPanel() {
   Matrix::Instance()->EnableApp(true);
   // Without its application the panel says why in the title's place (the
   // causes with their files are on standard error).
-  if (const std::string why = LoadFailureLine(); !why.empty()) form->ShowStatusText(why, 50, 10);
+  if (const std::string why = LoadFailureLine(); !why.empty()) form->ShowStatusText(why, kTitleLeft, kTitleTop);
   return form;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/PanelLayout.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -22,8 +23,6 @@ class GsImage;
 // The panel's window class name; a running panel is recognised by it together
 // with its caption.
 inline constexpr const char16_t* kPanelClassName = u"TMainForm";
-inline constexpr int kPanelWidth = 1019;
-inline constexpr int kPanelHeight = 559;
 
 class TMainForm : public vcl::TForm {
  public:

@@ -6,6 +6,7 @@
 
 #include "app/Main.h"
 #include "app/Mask.h"
+#include "app/PanelLayout.h"
 #include "gui/graphics/image.h"
 #include "gui/widgets/Common.h"
 #include "gui/widgets/GsImage.h"
@@ -77,13 +78,14 @@ int Matrix::ClampPosition(std::int64_t position) {
 int Matrix::AppPosX(std::int64_t width) const {
   win::RECT r{};
   win::GetWindowRect(m_panel->Handle(), &r);
-  return ClampPosition(r.left + (std::int64_t(r.Width()) - width) / 2 - 2);
+  return ClampPosition(r.left + (std::int64_t(r.Width()) - width) / 2 + kAppWindowsOffsetX);
 }
 
 int Matrix::AppPosY(std::int64_t height) const {
   win::RECT r{};
   win::GetWindowRect(m_panel->Handle(), &r);
-  return ClampPosition(r.top + (std::int64_t(r.Height()) - 26 - height) / 2 + 28);
+  return ClampPosition(r.top + (std::int64_t(r.Height()) - kTitleBandHeight - height) / 2 + kTitleBandHeight +
+                       kAppWindowsOffsetY);
 }
 
 void Matrix::EnsureStarted(std::uint32_t id) {
@@ -168,7 +170,7 @@ void Matrix::StopApp(std::uint32_t id) {
 
 void Matrix::ShowTitle() {
   const std::string text = m_current != 0 ? win::ToUtf8(DisplayName(Find(m_current))) : std::string();
-  if (m_panel) m_panel->ShowTitleText(text, 50, 10);
+  if (m_panel) m_panel->ShowTitleText(text, kTitleLeft, kTitleTop);
 }
 
 void Matrix::RelayIdle() {
@@ -222,14 +224,13 @@ std::int32_t Matrix::HandleMessage(std::uint32_t code, void* data) {
 }
 
 void Matrix::OnStatus(std::int32_t status, const std::string& text) {
-  const std::u16string_view display = DisplayName(Find(m_current));
-  const int x = display == u"Airvo!" ? 130 : display == u"Pilvo!" ? 150 : 0;
+  const int x = StatusLeft(DisplayName(Find(m_current)));
   if (!m_panel) return;
   if (gs::GsImage* line = m_panel->InfoLine()) {
     if (status == 1) line->SetVisible(true);
     if (status == 0) line->SetVisible(false);
   }
-  m_panel->ShowStatusText(text, x, 10);
+  m_panel->ShowStatusText(text, x, kStatusTop);
 }
 
 win::HBITMAP Matrix::MakeBackground(int width, int height) {
@@ -251,7 +252,7 @@ win::HBITMAP Matrix::MakeBackground(int width, int height) {
   // the same.
   if (result->PixelFormat() != vcl::pf24bit) result->SetPixelFormat(vcl::pf24bit);
 
-  if (width <= 800) {
+  if (width <= kBackgroundStripMaxWidth) {
     const std::u16string folder = gs::ImageFolder();
     vcl::TBitmap left, right;
     gs::LoadImageFile(folder + u"left_bg01.png", &left);

@@ -25,22 +25,6 @@ std::int32_t ReadFromStream(void* context, void* buffer, std::int32_t count) {
   }
 }
 
-// The folder of the running program, with its trailing "/". The kit's folder
-// functions live in a layer above this one.
-std::u16string ProgramDirectory() {
-  std::u16string path(256, u'\0');
-  for (;;) {
-    const win::DWORD n = win::GetModuleFileNameW(nullptr, path.data(), win::DWORD(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return path.substr(0, path.rfind(u'/') + 1);
-}
-
 }  // namespace
 
 PngManager::PngManager(std::u16string_view dllPath) {
@@ -91,7 +75,7 @@ bool PngManager::ReadPng(vcl::TStream* stream, vcl::TBitmap* bitmap) {
 }
 
 PngManager& GetPngManager() {
-  static PngManager* manager = new PngManager(ProgramDirectory() + u"Pixolo.dll");
+  static PngManager* manager = new PngManager(win::ProgramFolder() + u"Pixolo.dll");
   return *manager;
 }
 

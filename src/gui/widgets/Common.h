@@ -1,8 +1,6 @@
 #pragma once
 // Shared helpers of the kit.
 #include <array>
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,11 +31,6 @@ std::u16string ProgramFolder();
 
 // ProgramFolder() followed by "image/".
 std::u16string ImageFolder();
-
-// The grow-and-retry loop behind ModulePath, for any source that behaves like
-// the platform's module-path query: it writes at most `size` units and
-// returns `size` when the path was cut. Starts with 128 units and doubles.
-std::u16string ModulePathFrom(const std::function<std::uint32_t(char16_t* buffer, std::uint32_t size)>& query);
 
 // ---- Control factory ---------------------------------------------------------
 // The panel builds its skinned controls in code. Each function creates the

@@ -53,20 +53,20 @@ GsCustomControl::GsCustomControl(vcl::TComponent* owner) : vcl::TCustomControl(o
 GsCustomControl::~GsCustomControl() { DeleteWidget(); }
 
 void GsCustomControl::DeleteWidget() {
-  GsWidget* w = m_widget;
-  m_widget = nullptr;
+  // Out of the member before it goes, so that the widget's destruction finds
+  // the control without one.
+  const std::unique_ptr<GsWidget> w = std::move(m_widget);
   m_widgetDeleted = true;
-  delete w;
 }
 
 GsWidget* GsCustomControl::Widget() {
   // Messages that arrive while the control is being destroyed find no widget
   // rather than a new one.
   if (!m_widget && !m_widgetDeleted) {
-    m_widget = CreateWidget();
+    m_widget.reset(CreateWidget());
     m_widget->SetHost(this);
   }
-  return m_widget;
+  return m_widget.get();
 }
 
 void GsCustomControl::SetInputBkgnd(TBitmap* bitmap) {

@@ -76,12 +76,12 @@ class GsCustomControl : public vcl::TCustomControl {
   // The subclass deletes the widget before the base destructor runs.
   void DeleteWidget();
   // The root widget if it has been made, without making it.
-  GsWidget* ExistingWidget() const { return m_widget; }
+  GsWidget* ExistingWidget() const { return m_widget.get(); }
 
  private:
   void WidgetResized(GsWidget* sender);
 
-  GsWidget* m_widget = nullptr;
+  std::unique_ptr<GsWidget> m_widget;
   bool m_widgetDeleted = false;
   bool m_repeated = false;
   bool m_mouseInside = false;

@@ -6,14 +6,11 @@ namespace gs {
 
 using vcl::TBitmap;
 
-GsImage::GsImage(vcl::TComponent* owner) : vcl::TGraphicControl(owner), m_picture(new vcl::TPicture()) {
+GsImage::GsImage(vcl::TComponent* owner) : vcl::TGraphicControl(owner), m_picture(std::make_unique<vcl::TPicture>()) {
   m_picture->OnChange = vcl::Bind<&GsImage::PictureChanged>(this);
 }
 
-GsImage::~GsImage() {
-  delete m_picture;
-  m_picture = nullptr;
-}
+GsImage::~GsImage() { m_picture.reset(); }
 
 TBitmap* GsImage::PictureBitmap() const { return m_picture->Bitmap(); }
 

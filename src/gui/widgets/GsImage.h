@@ -13,7 +13,7 @@ class GsImage : public vcl::TGraphicControl {
   ~GsImage() override;
   std::string ClassName() const override { return "GsImage"; }
 
-  vcl::TPicture* Picture() const { return m_picture; }
+  vcl::TPicture* Picture() const { return m_picture.get(); }
   void SetPicture(vcl::TPicture* picture);
   bool AlphaChannel() const { return m_alphaChannel; }
   void SetAlphaChannel(bool value);
@@ -38,7 +38,7 @@ class GsImage : public vcl::TGraphicControl {
   void PictureChanged(vcl::TObject* sender);
   vcl::TBitmap* PictureBitmap() const;
 
-  vcl::TPicture* m_picture;
+  std::unique_ptr<vcl::TPicture> m_picture;
   bool m_alphaChannel = true;
   bool m_alphaBlend = true;
   win::BYTE m_alphaValue = 255;

@@ -7,7 +7,7 @@ using vcl::TRect;
 
 // ---- GsRadiation ------------------------------------------------------------------
 
-TOuterGlowTextPainter* GsRadiation::Painter() const { return m_label->m_painter; }
+TOuterGlowTextPainter* GsRadiation::Painter() const { return m_label->m_painter.get(); }
 
 win::BYTE GsRadiation::Opacity() const { return Painter()->m_opacity; }
 win::UINT GsRadiation::Radius() const { return Painter()->m_radius; }
@@ -82,18 +82,19 @@ GsLabel::GsLabel(vcl::TComponent* owner) : vcl::TCustomLabel(owner), m_painter(n
   m_painter->m_spread = 0;
   m_painter->m_opacity = 192;
   m_painter->m_color = 0;
-  m_radiation = new GsRadiation(this);
+  m_radiation = std::make_unique<GsRadiation>(this);
 }
 
+// Emptied here rather than left to the members' own end, so that whatever the
+// label part is asked while it is taken down finds no painter and no settings
+// instead of destroyed ones.
 GsLabel::~GsLabel() {
-  m_painter->Release();
-  m_painter = nullptr;
-  delete m_radiation;
-  m_radiation = nullptr;
+  m_radiation.reset();
+  m_painter.reset();
 }
 
 void GsLabel::SetRadiation(GsRadiation* radiation) {
-  if (radiation && radiation != m_radiation) m_radiation->Assign(radiation);
+  if (radiation && radiation != m_radiation.get()) m_radiation->Assign(radiation);
 }
 
 win::UINT GsLabel::EllipsisFlag() const {

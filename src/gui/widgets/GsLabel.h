@@ -4,9 +4,12 @@
 // ellipsis all run through the glow. Its glow settings are published as one
 // nested settings object, Radiation.
 #include "gui/Painter/TextPainter.h"
+#include "gui/widgets/GsWidget.h"
 #include "platform/gdi/Text.h"
 #include "platform/vcl/Persistent.h"
 #include "platform/vcl/StdCtrls.h"
+
+#include <memory>
 
 namespace gs {
 
@@ -59,7 +62,7 @@ class GsLabel : public vcl::TCustomLabel, public GsComponent {
   ~GsLabel() override;
   std::string ClassName() const override { return "GsLabel"; }
 
-  GsRadiation* Radiation() const { return m_radiation; }
+  GsRadiation* Radiation() const { return m_radiation.get(); }
   // Copies the given settings into the label's own object.
   void SetRadiation(GsRadiation* radiation);
 
@@ -79,8 +82,8 @@ class GsLabel : public vcl::TCustomLabel, public GsComponent {
   void ApplyLayout(vcl::TCanvas* canvas, vcl::TRect& rect, win::UINT flags);
   win::UINT EllipsisFlag() const;
 
-  TOuterGlowTextPainter* m_painter;
-  GsRadiation* m_radiation;
+  HeldPainter<TOuterGlowTextPainter> m_painter;
+  std::unique_ptr<GsRadiation> m_radiation;
 };
 
 }  // namespace gs

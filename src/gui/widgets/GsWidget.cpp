@@ -21,17 +21,12 @@ bool IsEmptyBitmap(const TBitmap* b) { return b == nullptr || b->Width() == 0 ||
 
 GsButtonAppearance::GsButtonAppearance(TAppearanceChangeEvent onChange) : OnChange(onChange) {
   for (auto& b : m_bitmaps) {
-    b = new TBitmap();
+    b = std::make_unique<TBitmap>();
     b->OnChange = vcl::Bind<&GsButtonAppearance::BitmapChanged>(this);
   }
 }
 
-GsButtonAppearance::~GsButtonAppearance() {
-  for (auto& b : m_bitmaps) {
-    delete b;
-    b = nullptr;
-  }
-}
+GsButtonAppearance::~GsButtonAppearance() = default;
 
 void GsButtonAppearance::SetBitmap(int state, TPersistent* picture) {
   m_bitmaps.at(std::size_t(state))->Assign(picture);
@@ -40,7 +35,7 @@ void GsButtonAppearance::SetBitmap(int state, TPersistent* picture) {
 
 TBitmap* GsButtonAppearance::StateBitmap(int state) {
   const unsigned s = unsigned(state) < unsigned(kStateCount) ? unsigned(state) : 0u;
-  TBitmap* held = m_bitmaps[s];
+  TBitmap* held = m_bitmaps[s].get();
   if (!IsEmptyBitmap(held)) return held;
   switch (s) {
     case bsSunken:
@@ -61,7 +56,7 @@ void GsButtonAppearance::AssignTo(TPersistent* dest) {
     TPersistent::AssignTo(dest);
     return;
   }
-  for (int s = 0; s < kStateCount; ++s) other->m_bitmaps[std::size_t(s)]->Assign(m_bitmaps[std::size_t(s)]);
+  for (int s = 0; s < kStateCount; ++s) other->m_bitmaps[std::size_t(s)]->Assign(m_bitmaps[std::size_t(s)].get());
 }
 
 void GsButtonAppearance::Changed(int state) {
@@ -70,7 +65,7 @@ void GsButtonAppearance::Changed(int state) {
 
 void GsButtonAppearance::BitmapChanged(vcl::TObject* sender) {
   for (int s = 0; s < kStateCount; ++s) {
-    if (m_bitmaps[std::size_t(s)] == sender) {
+    if (m_bitmaps[std::size_t(s)].get() == sender) {
       Changed(s);
       return;
     }
@@ -81,14 +76,11 @@ void GsButtonAppearance::BitmapChanged(vcl::TObject* sender) {
 
 GsTextRadiationEffect::GsTextRadiationEffect(vcl::TNotifyEvent onChange)
     : OnChange(onChange),
-      m_font(new vcl::TFont()),
+      m_font(std::make_unique<vcl::TFont>()),
       m_glow(new TOuterGlowTextPainter()),
       m_effectPainter(std::make_unique<GsOuterGlowTextEffectPainter>(this)) {}
 
-GsTextRadiationEffect::~GsTextRadiationEffect() {
-  delete m_font;
-  m_glow->Release();
-}
+GsTextRadiationEffect::~GsTextRadiationEffect() = default;
 
 void GsTextRadiationEffect::SetOpacity(win::BYTE value) { Update(m_glow->m_opacity, value); }
 
@@ -103,7 +95,7 @@ void GsTextRadiationEffect::SetRadiationX(int value) { Update(m_glow->m_offset.x
 void GsTextRadiationEffect::SetRadiationY(int value) { Update(m_glow->m_offset.y, value); }
 
 void GsTextRadiationEffect::SetFont(vcl::TFont* font) {
-  if (font == m_font) return;
+  if (font == m_font.get()) return;
   m_font->Assign(font);
   Changed();
 }
@@ -114,13 +106,13 @@ void GsTextRadiationEffect::AssignTo(TPersistent* dest) {
     TPersistent::AssignTo(dest);
     return;
   }
-  TOuterGlowTextPainter* to = other->m_glow;
+  TOuterGlowTextPainter* to = other->m_glow.get();
   to->m_opacity = m_glow->m_opacity;
   to->m_radius = m_glow->m_radius;
   to->m_spread = m_glow->m_spread;
   to->m_color = m_glow->m_color;
   to->m_offset = m_glow->m_offset;
-  other->m_font->Assign(m_font);
+  other->m_font->Assign(m_font.get());
   other->Changed();
 }
 

@@ -30,6 +30,14 @@ namespace gs {
 class GsCustomControl;
 class GsTextRadiationEffect;
 
+// A text painter held by the kit object that created it. Painters are given
+// back with Release(), their own protocol, never deleted directly.
+struct ReleasePainter {
+  void operator()(TTextPainter* painter) const { painter->Release(); }
+};
+template <class Painter>
+using HeldPainter = std::unique_ptr<Painter, ReleasePainter>;
+
 // Alpha convention of a 32-bit image.
 enum GsAlphaFormat { gafIgnored = 0, gafDefined = 1, gafPremultiplied = 2 };
 
@@ -54,13 +62,13 @@ class GsButtonAppearance : public GsCtrlAppearance {
   ~GsButtonAppearance() override;
   std::string ClassName() const override { return "GsButtonAppearance"; }
 
-  vcl::TBitmap* Raised() const { return m_bitmaps[bsRaised]; }
-  vcl::TBitmap* Sunken() const { return m_bitmaps[bsSunken]; }
-  vcl::TBitmap* Hovered() const { return m_bitmaps[bsHovered]; }
-  vcl::TBitmap* Disabled() const { return m_bitmaps[bsDisabled]; }
-  vcl::TBitmap* Focused() const { return m_bitmaps[bsFocused]; }
-  vcl::TBitmap* Active() const { return m_bitmaps[bsActive]; }
-  vcl::TBitmap* Bitmap(int state) const { return m_bitmaps.at(std::size_t(state)); }
+  vcl::TBitmap* Raised() const { return m_bitmaps[bsRaised].get(); }
+  vcl::TBitmap* Sunken() const { return m_bitmaps[bsSunken].get(); }
+  vcl::TBitmap* Hovered() const { return m_bitmaps[bsHovered].get(); }
+  vcl::TBitmap* Disabled() const { return m_bitmaps[bsDisabled].get(); }
+  vcl::TBitmap* Focused() const { return m_bitmaps[bsFocused].get(); }
+  vcl::TBitmap* Active() const { return m_bitmaps[bsActive].get(); }
+  vcl::TBitmap* Bitmap(int state) const { return m_bitmaps.at(std::size_t(state)).get(); }
 
   void SetRaised(vcl::TPersistent* picture) { SetBitmap(bsRaised, picture); }
   void SetSunken(vcl::TPersistent* picture) { SetBitmap(bsSunken, picture); }
@@ -83,7 +91,7 @@ class GsButtonAppearance : public GsCtrlAppearance {
  private:
   void BitmapChanged(vcl::TObject* sender);
 
-  std::array<vcl::TBitmap*, kStateCount> m_bitmaps{};
+  std::array<std::unique_ptr<vcl::TBitmap>, kStateCount> m_bitmaps;
 };
 
 // ---- Text effects -----------------------------------------------------------
@@ -138,7 +146,7 @@ class GsTextRadiationEffect : public vcl::TPersistent {
   int RadiationY() const { return m_glow->m_offset.y; }
   int OffsetX() const { return m_glow->m_offset.x; }
   int OffsetY() const { return m_glow->m_offset.y; }
-  vcl::TFont* Font() const { return m_font; }
+  vcl::TFont* Font() const { return m_font.get(); }
 
   void SetOpacity(win::BYTE value);
   void SetRadius(win::UINT value);
@@ -150,7 +158,7 @@ class GsTextRadiationEffect : public vcl::TPersistent {
   void SetOffsetY(int value) { SetRadiationY(value); }
   void SetFont(vcl::TFont* font);
 
-  TOuterGlowTextPainter* GlowPainter() const { return m_glow; }
+  TOuterGlowTextPainter* GlowPainter() const { return m_glow.get(); }
   GsOuterGlowTextEffectPainter* EffectPainter() const { return m_effectPainter.get(); }
 
   vcl::TNotifyEvent OnChange;
@@ -167,8 +175,8 @@ class GsTextRadiationEffect : public vcl::TPersistent {
   }
 
  private:
-  vcl::TFont* m_font;
-  TOuterGlowTextPainter* m_glow;
+  std::unique_ptr<vcl::TFont> m_font;
+  HeldPainter<TOuterGlowTextPainter> m_glow;
   std::unique_ptr<GsOuterGlowTextEffectPainter> m_effectPainter;
 };
 

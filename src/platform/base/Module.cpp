@@ -4,6 +4,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/base/Strings.h"
@@ -62,6 +63,40 @@ DWORD GetModuleFileNameW(HMODULE module, char16_t* buffer, DWORD size) {
   buffer[path.size()] = 0;
   return DWORD(path.size());
 }
+
+std::u16string ModulePathFrom(const std::function<DWORD(char16_t*, DWORD)>& query) {
+  // Paths have no fixed limit here; the doubling stops at a size no real path
+  // reaches so that a misbehaving source cannot grow the buffer forever.
+  constexpr DWORD kLimit = 1u << 20;
+  DWORD n = 128;
+  for (;;) {
+    auto buffer = std::make_unique<char16_t[]>(n);
+    const DWORD r = query(buffer.get(), n);
+    if (r == n && n < kLimit) {
+      n *= 2;
+      continue;
+    }
+    if (r == 0 || r > n) return {};
+    // The text up to the terminating NUL (a cut path at the limit has one at
+    // its last unit).
+    buffer[n - 1] = 0;
+    return std::u16string(buffer.get());
+  }
+}
+
+std::u16string ProgramFilePath() {
+  return ModulePathFrom([](char16_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
+}
+
+std::u16string FolderOf(std::u16string_view path) {
+  if (const auto slash = path.rfind(u'/'); slash != std::u16string_view::npos)
+    return std::u16string(path.substr(0, slash + 1));
+  if (const auto colon = path.find(u':'); colon != std::u16string_view::npos)
+    return std::u16string(path.substr(0, colon + 1));
+  return {};
+}
+
+std::u16string ProgramFolder() { return FolderOf(ProgramFilePath()); }
 
 HMODULE LoadLibraryA(const char* path) {
   if (!path || !*path) return nullptr;

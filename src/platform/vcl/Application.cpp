@@ -12,12 +12,10 @@ namespace {
 
 // The program file's name without folder and extension.
 std::u16string ProgramTitle() {
-  char16_t path[1024] = {};
-  DWORD n = GetModuleFileNameW(nullptr, path, 1024);
-  std::u16string_view p(path, n);
-  std::size_t slash = p.find_last_of(u'/');
-  if (slash != std::u16string_view::npos) p.remove_prefix(slash + 1);
-  std::size_t dot = p.find_last_of(u'.');
+  const std::u16string path = ProgramFilePath();
+  std::u16string_view p(path);
+  p.remove_prefix(FolderOf(p).size());
+  const std::size_t dot = p.find_last_of(u'.');
   if (dot != std::u16string_view::npos && dot > 0) p = p.substr(0, dot);
   return std::u16string(p);
 }

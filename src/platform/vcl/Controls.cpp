@@ -95,7 +95,7 @@ void SetCaptureControl(TControl* control) {
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
   m_style = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
-  m_font = new TFont();
+  m_font = std::make_unique<TFont>();
   m_font->OnChange = Bind<&TControl::OnFontChange>(this);
   WindowProc = Bind<&TControl::WndProc>(this);
 }
@@ -104,7 +104,6 @@ TControl::~TControl() {
   if (g_captureControl == this) SetCaptureControl(nullptr);
   if (g_lastPress.control == this) g_lastPress = LastPress{};
   if (m_parent) m_parent->RemoveControl(this);
-  delete m_font;
 }
 
 // ---- geometry ---------------------------------------------------------------
@@ -261,7 +260,7 @@ void TControl::ColorChanged() {
 }
 
 void TControl::SetFont(TFont* font) {
-  if (font && font != m_font) m_font->Assign(font);
+  if (font && font != m_font.get()) m_font->Assign(font);
 }
 
 void TControl::SetParentFont(bool v) {

@@ -23,6 +23,7 @@
 #include "platform/vcl/Types.h"
 #include "platform/winsys/User.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,7 @@ class TControl : public TComponent {
   void SetColor(TColor color);
   bool ParentColor() const { return m_parentColor; }
   void SetParentColor(bool v);
-  TFont* Font() const { return m_font; }
+  TFont* Font() const { return m_font.get(); }
   void SetFont(TFont* font);
   bool ParentFont() const { return m_parentFont; }
   void SetParentFont(bool v);
@@ -232,7 +233,7 @@ class TControl : public TComponent {
   TControlState m_controlState;
   TColor m_color = clWindow;
   bool m_parentColor = false;
-  TFont* m_font = nullptr;
+  std::unique_ptr<TFont> m_font;
   bool m_parentFont = true;
   bool m_updatingFont = false;
   std::u16string m_caption;
@@ -432,14 +433,14 @@ class TGraphicControl : public TControl {
   explicit TGraphicControl(TComponent* owner);
   ~TGraphicControl() override;
   std::string ClassName() const override { return "TGraphicControl"; }
-  TCanvas* Canvas() const { return m_canvas; }
+  TCanvas* Canvas() const { return m_canvas.get(); }
   void Dispatch(TMessage& message) override;
 
  protected:
   virtual void Paint() {}
 
  private:
-  TControlCanvas* m_canvas;
+  std::unique_ptr<TControlCanvas> m_canvas;
 };
 
 class TCustomControl : public TWinControl {
@@ -447,14 +448,14 @@ class TCustomControl : public TWinControl {
   explicit TCustomControl(TComponent* owner);
   ~TCustomControl() override;
   std::string ClassName() const override { return "TCustomControl"; }
-  TCanvas* Canvas() const { return m_canvas; }
+  TCanvas* Canvas() const { return m_canvas.get(); }
 
  protected:
   virtual void Paint() {}
   void PaintWindow(win::HDC dc) override;
 
  private:
-  TControlCanvas* m_canvas;
+  std::unique_ptr<TControlCanvas> m_canvas;
 };
 
 // The control that holds the mouse capture (set while a button is held after a

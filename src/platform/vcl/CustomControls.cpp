@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace vcl {
@@ -74,9 +75,10 @@ void TControlCanvas::FreeHandle() {
 
 // ---- TGraphicControl -----------------------------------------------------------
 
-TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), m_canvas(new TControlCanvas(this)) {}
+TGraphicControl::TGraphicControl(TComponent* owner)
+    : TControl(owner), m_canvas(std::make_unique<TControlCanvas>(this)) {}
 
-TGraphicControl::~TGraphicControl() { delete m_canvas; }
+TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::Dispatch(TMessage& m) {
   if (m.Msg == WM_PAINT) {
@@ -94,14 +96,15 @@ void TGraphicControl::Dispatch(TMessage& m) {
 
 // ---- TCustomControl ---------------------------------------------------------------
 
-TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), m_canvas(new TControlCanvas(this)) {
+TCustomControl::TCustomControl(TComponent* owner)
+    : TWinControl(owner), m_canvas(std::make_unique<TControlCanvas>(this)) {
   m_style << csAcceptsControls;
 }
 
-TCustomControl::~TCustomControl() {
-  delete m_canvas;
-  m_canvas = nullptr;
-}
+// Emptied here rather than left to the member's own end, so that whatever the
+// window part of the control is asked while it is taken down finds no canvas
+// instead of a destroyed one.
+TCustomControl::~TCustomControl() { m_canvas.reset(); }
 
 void TCustomControl::PaintWindow(HDC dc) {
   m_canvas->BeginPaint(dc);

@@ -4,14 +4,15 @@
 
 namespace vcl {
 
-TImage::TImage(TComponent* owner) : TGraphicControl(owner), m_picture(new TPicture()) {
+TImage::TImage(TComponent* owner) : TGraphicControl(owner), m_picture(std::make_unique<TPicture>()) {
   m_picture->OnChange = Bind<&TImage::PictureChanged>(this);
   SetBounds(0, 0, 105, 105);
 }
 
 TImage::~TImage() {
+  // The picture outlives this body by a moment; it must not call back into a
+  // control that is going away.
   m_picture->OnChange = nullptr;
-  delete m_picture;
 }
 
 void TImage::SetStretch(bool v) {

@@ -3,6 +3,8 @@
 // stretched, centred or proportional, optionally with a transparent colour.
 #include "platform/vcl/Controls.h"
 
+#include <memory>
+
 namespace vcl {
 
 class TImage : public TGraphicControl {
@@ -11,7 +13,7 @@ class TImage : public TGraphicControl {
   ~TImage() override;
   std::string ClassName() const override { return "TImage"; }
 
-  TPicture* Picture() const { return m_picture; }
+  TPicture* Picture() const { return m_picture.get(); }
   // Copies `picture` into the image's own picture.
   void SetPicture(TPicture* picture) { m_picture->Assign(picture); }
   bool Stretch() const { return m_stretch; }
@@ -37,7 +39,7 @@ class TImage : public TGraphicControl {
  private:
   void DrawKeyed(TCanvas* canvas, const TRect& rect, TBitmap* bitmap);
 
-  TPicture* m_picture;
+  std::unique_ptr<TPicture> m_picture;
   bool m_stretch = false;
   bool m_center = false;
   bool m_proportional = false;
