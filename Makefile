@@ -7,6 +7,7 @@
 #              build-test/stage/) and runs every test
 # Installing: make install [PREFIX=/usr/local] [DESTDIR=...], make package (a .deb in build/).
 # Benchmarks: make bench (a Release build in build-release/).
+# Fuzzing: make fuzz [FUZZ_SECONDS=...] [FUZZ_TARGETS=...] (clang, in build-fuzz/).
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
@@ -59,8 +60,8 @@ FUZZ_SECONDS ?= 180
 FUZZ_TARGETS ?= ini descriptor png region drawtext
 
 .PHONY: fuzz
-fuzz: deps
-	@command -v clang++ >/dev/null || { echo "make fuzz needs clang: apt-get install clang"; exit 1; }
+fuzz:
+	@bash scripts/setup-deps.sh fuzz
 	@cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVORLANE_FUZZ=ON -DVORLANE_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))

@@ -4,6 +4,7 @@
 #   setup-deps.sh package   that, and making the .deb (make package)
 #   setup-deps.sh test      that, and every test (make test)
 #   setup-deps.sh bench     building and running the benchmarks (make bench)
+#   setup-deps.sh fuzz      building and running the libFuzzer targets (make fuzz)
 # Idempotent: quiet when everything is already there.
 set -euo pipefail
 
@@ -32,6 +33,9 @@ test=(
   gcc-multilib g++-multilib
 )
 bench=(libbenchmark-dev)
+# Fuzzing: clang with its sanitizer and libFuzzer run-time libraries (only
+# recommended by clang's packages, so named here).
+fuzz=(clang libclang-rt-dev)
 
 packages=()
 case "${1:-run}" in
@@ -39,7 +43,8 @@ case "${1:-run}" in
   package) packages=("${run[@]}" "${package[@]}") ;;
   test) packages=("${run[@]}" "${package[@]}" "${test[@]}") ;;
   bench) packages=("${run[@]}" "${bench[@]}") ;;
-  *) echo "usage: setup-deps.sh run|package|test|bench" >&2; exit 2 ;;
+  fuzz) packages=("${run[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: setup-deps.sh run|package|test|bench|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

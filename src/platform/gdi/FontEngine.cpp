@@ -15,7 +15,15 @@
 
 #include "platform/base/Strings.h"
 
+// gcc says AddressSanitizer by __SANITIZE_ADDRESS__, clang by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VORLANE_FONTCONFIG_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLANE_FONTCONFIG_LSAN 1
+#endif
+#endif
+#if defined(VORLANE_FONTCONFIG_LSAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -170,7 +178,7 @@ FontLibrary::FontLibrary() {
     return;
   }
   {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORLANE_FONTCONFIG_LSAN)
     // fontconfig's configuration parser loses a few hundred bytes once per
     // process; that is not ours to report.
     __lsan::ScopedDisabler ignoreFontconfigParser;
