@@ -11,7 +11,9 @@
 # Included from src/CMakeLists.txt once the kit library (vorlanekit) exists.
 
 # ---- The C interface, one implementation with the C++ platform ------------------
-file(GLOB vorlane_capi_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/capi/*.cpp)
+set(vorlane_capi_sources Gdi.cpp Headless.cpp Kit.cpp Strings.cpp User.cpp)
+vorlane_check_listed(vl_capi ${PROJECT_SOURCE_DIR}/src/capi ${vorlane_capi_sources})
+list(TRANSFORM vorlane_capi_sources PREPEND ${PROJECT_SOURCE_DIR}/src/capi/)
 add_library(vl_capi OBJECT ${vorlane_capi_sources})
 target_link_libraries(vl_capi PUBLIC vl_util)
 target_sources(vorlanekit PRIVATE $<TARGET_OBJECTS:vl_capi>)

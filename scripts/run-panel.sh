@@ -16,5 +16,5 @@ if [ -x "$stage/vorlane-snapshot" ]; then
   echo "run: wrote $(realpath "$out")"
   exit 0
 fi
-echo "run: the panel program is not built yet; staged so far in $stage:"
-ls -1 "$stage"
+echo "run: $stage has neither vorlane nor vorlane-snapshot: build it first (make run)" >&2
+exit 1
