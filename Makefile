@@ -4,7 +4,8 @@
 #              program folder at build/stage/ and runs the panel
 #   make test  installs what the tests need, builds with the sanitizers and
 #              every test in build-test/ (its own staged folder:
-#              build-test/stage/) and runs every test
+#              build-test/stage/), builds the product in build/ for the
+#              package test, and runs every test
 # Installing: make install [PREFIX=/usr/local] [DESTDIR=...], make package (a .deb in build/).
 # Benchmarks: make bench (a Release build in build-release/).
 # Fuzzing: make fuzz [FUZZ_SECONDS=...] [FUZZ_TARGETS=...] (clang, in build-fuzz/).
@@ -36,11 +37,14 @@ package: build
 	@bash scripts/setup-deps.sh package
 	@cd $(BUILD) && cpack -G DEB
 
+# The test build's package test packages the product build (what users get),
+# so make test builds both.
 configure-test:
 	@bash scripts/setup-deps.sh test
-	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANE_SANITIZE=ON -DVORLANE_TESTS=ON >/dev/null
+	@cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANE_SANITIZE=ON -DVORLANE_TESTS=ON \
+	  -DVORLANE_PRODUCT_BUILD=$(abspath $(BUILD)) >/dev/null
 
-build-test: configure-test
+build-test: configure-test build
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: build-test
