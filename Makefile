@@ -9,6 +9,8 @@
 # Installing: make install [PREFIX=/usr/local] [DESTDIR=...], make package (a .deb in build/).
 # Benchmarks: make bench (a Release build in build-release/).
 # Fuzzing: make fuzz [FUZZ_SECONDS=...] [FUZZ_TARGETS=...] (clang, in build-fuzz/).
+# Formatting: make format (clang-format over the sources, .clang-format),
+# make check-format (the same check, changing nothing).
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
@@ -75,3 +77,12 @@ fuzz:
 	  VORLANE_PLATFORM=headless $(FUZZ)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=60 -max_len=8192 \
 	    -artifact_prefix=fuzz/artifacts/$$t/ fuzz/corpus/$$t fuzz/regressions/$$t || exit 1; \
 	done
+
+.PHONY: format check-format
+format:
+	@bash scripts/setup-deps.sh format
+	@bash scripts/check-format.sh --fix
+
+check-format:
+	@bash scripts/setup-deps.sh format
+	@bash scripts/check-format.sh

@@ -5,6 +5,7 @@
 #   setup-deps.sh test      that, and every test (make test)
 #   setup-deps.sh bench     building and running the benchmarks (make bench)
 #   setup-deps.sh fuzz      building and running the libFuzzer targets (make fuzz)
+#   setup-deps.sh format    formatting the sources (make format, make check-format)
 # Idempotent: quiet when everything is already there.
 set -euo pipefail
 
@@ -36,6 +37,7 @@ bench=(libbenchmark-dev)
 # Fuzzing: clang with its sanitizer and libFuzzer run-time libraries (only
 # recommended by clang's packages, so named here).
 fuzz=(clang libclang-rt-dev)
+format=(clang-format)
 
 packages=()
 case "${1:-run}" in
@@ -44,7 +46,8 @@ case "${1:-run}" in
   test) packages=("${run[@]}" "${package[@]}" "${test[@]}") ;;
   bench) packages=("${run[@]}" "${bench[@]}") ;;
   fuzz) packages=("${run[@]}" "${fuzz[@]}") ;;
-  *) echo "usage: setup-deps.sh run|package|test|bench|fuzz" >&2; exit 2 ;;
+  format) packages=("${format[@]}") ;;
+  *) echo "usage: setup-deps.sh run|package|test|bench|fuzz|format" >&2; exit 2 ;;
 esac
 
 missing=()
