@@ -3,6 +3,7 @@
 #include "gui/graphics/image.h"
 #include "gui/widgets/GsImage.h"
 #include "gui/widgets/GsLabel.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/vcl/Forms.h"
 
 namespace gs {
@@ -24,19 +25,7 @@ class ControlViewport {
  public:
   ControlViewport(TBitmap* b, int left, int top, int width, int height)
       : m_dc(b->Canvas()->Handle()), m_guard(m_dc) {
-    win::POINT o;
-    win::GetViewportOrgEx(m_dc, &o);
-    const win::POINT p{o.x + left, o.y + top};
-    const win::HRGN rgn = win::CreateRectRgn(p.x, p.y, p.x + width, p.y + height);
-    const win::HRGN current = win::CreateRectRgn(0, 0, 0, 0);
-    const bool hasClip = win::GetClipRgn(m_dc, current) > 0;
-    win::SetViewportOrgEx(m_dc, p.x, p.y, nullptr);
-    if (hasClip)
-      win::ExtSelectClipRgn(m_dc, rgn, win::RGN_AND);
-    else
-      win::SelectClipRgn(m_dc, rgn);
-    win::DeleteObject(current);
-    win::DeleteObject(rgn);
+    win::EnterChildArea(m_dc, left, top, width, height);
   }
 
  private:

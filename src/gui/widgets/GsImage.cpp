@@ -1,6 +1,7 @@
 #include "gui/widgets/GsImage.h"
 
 #include "gui/graphics/image.h"
+#include "platform/vcl/ExtCtrls.h"
 
 namespace gs {
 
@@ -35,18 +36,12 @@ void GsImage::SetAlphaValue(win::BYTE value) {
 }
 
 void GsImage::PictureChanged(vcl::TObject*) {
-  if (AutoSize() && m_picture->Width() > 0 && m_picture->Height() > 0)
-    SetBounds(Left(), Top(), m_picture->Width(), m_picture->Height());
+  vcl::SizeToPicture(*this, *m_picture);
   Invalidate();
 }
 
 bool GsImage::CanAutoSize(int& newWidth, int& newHeight) {
-  if (ComponentState().Contains(vcl::csDesigning) && (m_picture->Width() <= 0 || m_picture->Height() <= 0))
-    return true;
-  const vcl::TAlign align = Align();
-  if (align == vcl::alNone || align == vcl::alLeft || align == vcl::alRight) newWidth = m_picture->Width();
-  if (align == vcl::alNone || align == vcl::alTop || align == vcl::alBottom) newHeight = m_picture->Height();
-  return true;
+  return vcl::CanAutoSizeToPicture(*this, *m_picture, newWidth, newHeight);
 }
 
 void GsImage::Paint() {

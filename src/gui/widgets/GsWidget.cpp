@@ -2,6 +2,7 @@
 
 #include "gui/graphics/image.h"
 #include "gui/widgets/GsButton.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
@@ -537,22 +538,9 @@ void GsWidget::DrawBuffered(TBitmap* target) {
   AlphaBlendBitmapClipped(target, vcl::TRect(0, 0, m_width, m_height), &layer, vcl::TPoint(0, 0), 255);
 }
 
-void GsWidget::ClipToOwnRectangle(win::HDC dc) {
-  win::POINT o;
-  win::GetViewportOrgEx(dc, &o);
-  const win::POINT p{o.x + m_left, o.y + m_top};
-  const win::HRGN rgn = win::CreateRectRgn(p.x, p.y, p.x + m_width, p.y + m_height);
-  const win::HRGN current = win::CreateRectRgn(0, 0, 0, 0);
-  // Inside a clipped parent the widget stays within the parent's clip too,
-  // buffered or not.
-  if (win::GetClipRgn(dc, current) > 0)
-    win::ExtSelectClipRgn(dc, rgn, win::RGN_AND);
-  else
-    win::SelectClipRgn(dc, rgn);
-  win::DeleteObject(current);
-  win::DeleteObject(rgn);
-  win::SetViewportOrgEx(dc, p.x, p.y, nullptr);
-}
+// Inside a clipped parent the widget stays within the parent's clip too,
+// buffered or not.
+void GsWidget::ClipToOwnRectangle(win::HDC dc) { win::EnterChildArea(dc, m_left, m_top, m_width, m_height); }
 
 void GsWidget::DrawChildren(TBitmap* target) {
   if (!m_children) return;

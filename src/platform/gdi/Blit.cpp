@@ -17,18 +17,6 @@ namespace {
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
-struct ImageRef {
-  pixman_image_t* image = nullptr;
-  ImageRef() = default;
-  explicit ImageRef(pixman_image_t* image) : image(image) {}
-  ImageRef(const ImageRef&) = delete;
-  ImageRef& operator=(const ImageRef&) = delete;
-  ~ImageRef() {
-    if (image) pixman_image_unref(image);
-  }
-  pixman_image_t* get() const { return image; }
-};
-
 pixman_color_t Color16(BYTE r, BYTE g, BYTE b, BYTE a) {
   return pixman_color_t{std::uint16_t(r * 257), std::uint16_t(g * 257), std::uint16_t(b * 257), std::uint16_t(a * 257)};
 }
@@ -42,7 +30,7 @@ Region ClippedArea(const DrawTarget& target, int x, int y, int w, int h) {
 
 void FillArea(const DrawTarget& target, const Region& area, pixman_color_t color) {
   if (area.Empty()) return;
-  ImageRef dst(target.bitmap->NewImage());
+  const PixmanImage dst = target.bitmap->NewImage();
   int n = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(area.get()), &n);
   pixman_image_fill_boxes(PIXMAN_OP_SRC, dst.get(), &color, n, boxes);
@@ -53,7 +41,7 @@ void FillArea(const DrawTarget& target, const Region& area, pixman_color_t color
 void CompositeArea(pixman_op_t op, pixman_image_t* src, pixman_image_t* mask, const DrawTarget& target,
                    const Region& area, int sx, int sy, int dx, int dy) {
   if (area.Empty()) return;
-  ImageRef dst(target.bitmap->NewImage());
+  const PixmanImage dst = target.bitmap->NewImage();
   pixman_image_set_clip_region32(dst.get(), const_cast<pixman_region32_t*>(area.get()));
   RECT box = area.Extents();
   pixman_image_composite32(op, src, mask, dst.get(), sx + (box.left - dx), sy + (box.top - dy), 0, 0, box.left,
@@ -62,12 +50,12 @@ void CompositeArea(pixman_op_t op, pixman_image_t* src, pixman_image_t* mask, co
 
 // A copy of a rectangle of a bitmap, for transfers whose source and
 // destination are the same pixels. `rect` lies inside the bitmap.
-pixman_image_t* SnapshotOf(const BitmapObject& bmp, const RECT& rect) {
-  ImageRef whole(bmp.NewImage());
-  pixman_image_t* copy = pixman_image_create_bits(bmp.Format(), rect.Width(), rect.Height(), nullptr, 0);
+PixmanImage SnapshotOf(const BitmapObject& bmp, const RECT& rect) {
+  const PixmanImage whole = bmp.NewImage();
+  PixmanImage copy(pixman_image_create_bits(bmp.Format(), rect.Width(), rect.Height(), nullptr, 0));
   if (!copy) return nullptr;
-  if (bmp.bpp == 8) pixman_image_set_indexed(copy, GreyPalette());
-  pixman_image_composite32(PIXMAN_OP_SRC, whole.get(), nullptr, copy, rect.left, rect.top, 0, 0, 0, 0,
+  if (bmp.bpp == 8) pixman_image_set_indexed(copy.get(), GreyPalette());
+  pixman_image_composite32(PIXMAN_OP_SRC, whole.get(), nullptr, copy.get(), rect.left, rect.top, 0, 0, 0, 0,
                            rect.Width(), rect.Height());
   return copy;
 }
@@ -75,7 +63,7 @@ pixman_image_t* SnapshotOf(const BitmapObject& bmp, const RECT& rect) {
 // The source of a transfer: an image whose pixel (ox, oy) is the top-left
 // pixel of the source rectangle.
 struct Source {
-  ImageRef image;
+  PixmanImage image;
   int ox = 0;
   int oy = 0;
 };
@@ -87,15 +75,15 @@ bool PrepareSource(Source* out, const DrawTarget& src, const RECT& rect, const D
     RECT inside{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, src.bitmap->width),
                 std::min(rect.bottom, src.bitmap->height)};
     if (IsRectEmpty(&inside)) return false;
-    out->image.image = SnapshotOf(*src.bitmap, inside);
+    out->image = SnapshotOf(*src.bitmap, inside);
     out->ox = rect.left - inside.left;
     out->oy = rect.top - inside.top;
   } else {
-    out->image.image = src.bitmap->NewImage();
+    out->image = src.bitmap->NewImage();
     out->ox = rect.left;
     out->oy = rect.top;
   }
-  return out->image.get() != nullptr;
+  return out->image != nullptr;
 }
 
 // A transform mapping target pixels of the destination rectangle onto the
@@ -130,9 +118,9 @@ bool Normalise(int* pos, int* size) {
   return true;
 }
 
-pixman_image_t* NewSolidAlpha(BYTE alpha) {
+PixmanImage NewSolidAlpha(BYTE alpha) {
   pixman_color_t color = Color16(0, 0, 0, alpha);
-  return pixman_image_create_solid_fill(&color);
+  return PixmanImage(pixman_image_create_solid_fill(&color));
 }
 
 }  // namespace
@@ -259,7 +247,7 @@ BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
     SetScaling(source.image.get(), RECT{tx, ty, tx + w, ty + h}, local, false, false, StretchModeOf(dst));
     ox = tx, oy = ty;  // the transform maps target pixels directly
   }
-  ImageRef constant(k == 255 ? nullptr : NewSolidAlpha(k));
+  const PixmanImage constant = k == 255 ? PixmanImage() : NewSolidAlpha(k);
 
   if (blend.AlphaFormat & AC_SRC_ALPHA) {
     // Premultiplied source-over: d = s*k + d*(1 - a*k/255).

@@ -5,7 +5,9 @@
 // plus the viewport origin give device coordinates (what clip regions are in);
 // plus the surface origin of a surface DC they give pixels of the target
 // bitmap. Memory DCs have no surface origin.
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/Objects.h"
 
 namespace win::gdi {
 
@@ -54,17 +56,24 @@ bool GetDrawTarget(HDC handle, DrawTarget* out) {
   return true;
 }
 
-pixman_image_t* NewClippedImage(const DrawTarget& target) {
-  pixman_image_t* image = target.bitmap->NewImage();
-  if (image) pixman_image_set_clip_region32(image, const_cast<pixman_region32_t*>(target.clip.get()));
-  return image;
-}
-
 }  // namespace win::gdi
 
 namespace win {
 
 using namespace gdi;
+
+void EnterChildArea(HDC dc, int left, int top, int width, int height) {
+  POINT o;
+  GetViewportOrgEx(dc, &o);
+  const POINT p{o.x + left, o.y + top};
+  const OwnedRgn area(CreateRectRgn(p.x, p.y, p.x + width, p.y + height));
+  const OwnedRgn current(CreateRectRgn(0, 0, 0, 0));
+  if (GetClipRgn(dc, current.get()) > 0)
+    ExtSelectClipRgn(dc, area.get(), RGN_AND);
+  else
+    SelectClipRgn(dc, area.get());
+  SetViewportOrgEx(dc, p.x, p.y, nullptr);
+}
 
 HDC CreateCompatibleDC(HDC) {
   auto dc = std::make_unique<DcObject>(true);

@@ -42,6 +42,14 @@ class Region {
   pixman_region32_t m_region;
 };
 
+// ---- pixman images -------------------------------------------------------------
+
+struct UnrefImage {
+  void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
+};
+// A reference to a pixman image, given back when it goes.
+using PixmanImage = std::unique_ptr<pixman_image_t, UnrefImage>;
+
 // ---- objects ------------------------------------------------------------------
 
 struct GdiObject {
@@ -69,9 +77,8 @@ struct BitmapObject final : GdiObject {
 
   BYTE* Row(int y) const { return bits + std::ptrdiff_t(y) * stride; }
   pixman_format_code_t Format() const;
-  // A new pixman image over the bitmap's pixels (the caller unrefs it), or
-  // null for an empty bitmap.
-  pixman_image_t* NewImage() const;
+  // A new pixman image over the bitmap's pixels, or null for an empty bitmap.
+  PixmanImage NewImage() const;
 
   const int width;
   const int height;
@@ -155,8 +162,5 @@ struct DrawTarget {
 
 // Fills `out` for a DC; false when the DC is not valid or draws nowhere.
 bool GetDrawTarget(HDC dc, DrawTarget* out);
-
-// A pixman image of the target with the clip applied (the caller unrefs it).
-pixman_image_t* NewClippedImage(const DrawTarget& target);
 
 }  // namespace win::gdi

@@ -114,11 +114,11 @@ pixman_format_code_t BitmapObject::Format() const {
   }
 }
 
-pixman_image_t* BitmapObject::NewImage() const {
+PixmanImage BitmapObject::NewImage() const {
   if (width <= 0 || height <= 0) return nullptr;
-  pixman_image_t* image =
-      pixman_image_create_bits(Format(), width, height, reinterpret_cast<std::uint32_t*>(bits), stride);
-  if (image && bpp == 8) pixman_image_set_indexed(image, GreyPalette());
+  PixmanImage image(
+      pixman_image_create_bits(Format(), width, height, reinterpret_cast<std::uint32_t*>(bits), stride));
+  if (image && bpp == 8) pixman_image_set_indexed(image.get(), GreyPalette());
   return image;
 }
 

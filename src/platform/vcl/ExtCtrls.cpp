@@ -39,19 +39,27 @@ void TImage::SetTransparent(bool v) {
   PictureChanged(this);
 }
 
+void SizeToPicture(TControl& control, const TPicture& picture) {
+  if (control.AutoSize() && picture.Width() > 0 && picture.Height() > 0)
+    control.SetBounds(control.Left(), control.Top(), picture.Width(), picture.Height());
+}
+
+bool CanAutoSizeToPicture(const TControl& control, const TPicture& picture, int& newWidth, int& newHeight) {
+  const int pw = picture.Width(), ph = picture.Height();
+  if (control.ComponentState().Contains(csDesigning) && (pw <= 0 || ph <= 0)) return true;
+  const TAlign align = control.Align();
+  if (align == alNone || align == alLeft || align == alRight) newWidth = pw;
+  if (align == alNone || align == alTop || align == alBottom) newHeight = ph;
+  return true;
+}
+
 void TImage::PictureChanged(TObject*) {
-  if (AutoSize() && m_picture->Width() > 0 && m_picture->Height() > 0)
-    SetBounds(Left(), Top(), m_picture->Width(), m_picture->Height());
+  SizeToPicture(*this, *m_picture);
   Invalidate();
 }
 
 bool TImage::CanAutoSize(int& newWidth, int& newHeight) {
-  int pw = m_picture->Width(), ph = m_picture->Height();
-  // In a designer an empty image keeps its size, so it can still be seen.
-  if (ComponentState().Contains(csDesigning) && (pw <= 0 || ph <= 0)) return true;
-  if (Align() == alNone || Align() == alLeft || Align() == alRight) newWidth = pw;
-  if (Align() == alNone || Align() == alTop || Align() == alBottom) newHeight = ph;
-  return true;
+  return CanAutoSizeToPicture(*this, *m_picture, newWidth, newHeight);
 }
 
 TRect TImage::DestRect() const {

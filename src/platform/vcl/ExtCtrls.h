@@ -7,6 +7,16 @@
 
 namespace vcl {
 
+// The size rules of a control that shows a picture at the picture's own size,
+// shared by TImage and the kit's alpha image.
+// A changed picture: with AutoSize on, the control takes the picture's size
+// (an empty picture leaves it as it is).
+void SizeToPicture(TControl& control, const TPicture& picture);
+// CanAutoSize: the picture's width, height or both as the control's alignment
+// lets it choose them; in a designer an empty picture keeps the control's size,
+// so that it can still be seen. Always true.
+bool CanAutoSizeToPicture(const TControl& control, const TPicture& picture, int& newWidth, int& newHeight);
+
 class TImage : public TGraphicControl {
  public:
   explicit TImage(TComponent* owner);

@@ -1,5 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "platform/gdi/Objects.h"
+
 namespace vcl {
 
 using namespace win;
@@ -75,12 +77,13 @@ void TCustomLabel::AdjustBounds() {
   if (!AutoSize() || ComponentState().Contains(csReading) || ComponentState().Contains(csLoading)) return;
   TRect r = ClientRect();
   // Measuring needs a DC with the font, not a window: a memory DC will do.
-  HDC dc = CreateCompatibleDC(0);
-  auto* canvas = static_cast<TControlCanvas*>(Canvas());
-  canvas->BeginPaint(dc);
-  DoDrawText(r, DT_EXPANDTABS | DT_CALCRECT | (m_wordWrap ? UINT(DT_WORDBREAK) : 0u));
-  canvas->EndPaint();
-  DeleteDC(dc);
+  {
+    const OwnedDC dc(CreateCompatibleDC(0));
+    auto* canvas = static_cast<TControlCanvas*>(Canvas());
+    canvas->BeginPaint(dc.get());
+    DoDrawText(r, DT_EXPANDTABS | DT_CALCRECT | (m_wordWrap ? UINT(DT_WORDBREAK) : 0u));
+    canvas->EndPaint();
+  }
   int x = Left();
   if (m_alignment == taRightJustify)
     x += Width() - r.Right;

@@ -1,5 +1,7 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/gdi/Objects.h"
+
 #include <algorithm>
 #include <set>
 #include <unordered_map>
@@ -689,17 +691,16 @@ void TWinControl::PaintBuffered(HDC dc, const TRect& area) {
   // window never shows an erased or half-drawn state.
   int w = area.Width(), h = area.Height();
   if (w <= 0 || h <= 0) return;
-  HBITMAP bmp = CreateDIBitmap32(w, h, 32);
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  SetViewportOrgEx(mem, -area.Left, -area.Top, nullptr);
-  Perform(WM_ERASEBKGND, WPARAM(mem), LPARAM(mem));
-  Perform(WM_PAINT, WPARAM(mem), 0);
-  SetViewportOrgEx(mem, 0, 0, nullptr);
-  BitBlt(dc, area.Left, area.Top, w, h, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(bmp);
+  // The DC goes before the bitmap it draws into.
+  const OwnedBitmap bmp(CreateDIBitmap32(w, h, 32));
+  const OwnedDC mem(CreateCompatibleDC(dc));
+  const HGDIOBJ old = SelectObject(mem.get(), bmp.get());
+  SetViewportOrgEx(mem.get(), -area.Left, -area.Top, nullptr);
+  Perform(WM_ERASEBKGND, WPARAM(mem.get()), LPARAM(mem.get()));
+  Perform(WM_PAINT, WPARAM(mem.get()), 0);
+  SetViewportOrgEx(mem.get(), 0, 0, nullptr);
+  BitBlt(dc, area.Left, area.Top, w, h, mem.get(), 0, 0, SRCCOPY);
+  SelectObject(mem.get(), old);
 }
 
 void TWinControl::WMEraseBkgnd(TMessage& m) {
@@ -711,9 +712,8 @@ void TWinControl::WMEraseBkgnd(TMessage& m) {
   }
   HDC dc = HDC(m.WParam);
   RECT r = ClientRect();
-  HBRUSH brush = CreateSolidBrush(Color());
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  const OwnedBrush brush(CreateSolidBrush(Color()));
+  FillRect(dc, &r, brush.get());
   m.Result = 1;
 }
 

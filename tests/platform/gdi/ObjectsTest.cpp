@@ -1,8 +1,12 @@
 // Bitmaps, handles and device-context state.
 #include "GdiTestUtil.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Objects.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace win;
 using gditest::Canvas;
@@ -83,6 +87,58 @@ TEST(GdiBitmap, LiveObjectsCountEachKind) {
   EXPECT_EQ(LiveGdiObjects(OBJ_REGION), regions);
   EXPECT_EQ(LiveGdiObjects(OBJ_BRUSH), brushes);
   EXPECT_FALSE(DeleteObject(bmp)) << "stale handle";
+}
+
+TEST(GdiOwnedHandle, GivesItsObjectBackExactlyOnce) {
+  const std::size_t regions = LiveGdiObjects(OBJ_REGION), dcs = LiveGdiObjects(OBJ_DC);
+  HRGN kept = 0;
+  {
+    OwnedRgn a(CreateRectRgn(0, 0, 1, 1));
+    OwnedDC dc(CreateCompatibleDC(0));
+    EXPECT_EQ(LiveGdiObjects(OBJ_DC), dcs + 1);
+    OwnedRgn b(std::move(a));  // the moved-from holder gives nothing back
+    EXPECT_FALSE(a);
+    EXPECT_EQ(GetObjectType(b.get()), DWORD(OBJ_REGION));
+    b.reset(CreateRectRgn(0, 0, 2, 2));  // the first region goes now
+    EXPECT_EQ(LiveGdiObjects(OBJ_REGION), regions + 1);
+    OwnedRgn c(CreateRectRgn(0, 0, 3, 3));
+    kept = c.release();
+    b = std::move(a);  // an empty holder moved in: b's region goes
+    EXPECT_EQ(LiveGdiObjects(OBJ_REGION), regions + 1);
+  }
+  EXPECT_EQ(LiveGdiObjects(OBJ_DC), dcs);
+  EXPECT_EQ(LiveGdiObjects(OBJ_REGION), regions + 1) << "a released region stays";
+  EXPECT_TRUE(DeleteObject(kept));
+}
+
+TEST(GdiDc, EnterChildAreaMovesTheOriginAndNarrowsTheClip) {
+  Canvas c(40, 40, 32);
+  const std::size_t regions = LiveGdiObjects(OBJ_REGION);
+  SetViewportOrgEx(c.dc, 5, 6, nullptr);
+  {
+    DcStateGuard guard(c.dc);
+    POINT org;
+    RECT box;
+    // Without a clip the child's rectangle becomes the clip.
+    EnterChildArea(c.dc, 10, 10, 20, 20);
+    GetViewportOrgEx(c.dc, &org);
+    EXPECT_EQ(org, (POINT{15, 16}));
+    GetClipBox(c.dc, &box);
+    EXPECT_EQ(box, (RECT{0, 0, 20, 20}));
+    // A grandchild reaching over the child's right and top edges is cut to
+    // the child.
+    EnterChildArea(c.dc, 15, -5, 10, 10);
+    GetViewportOrgEx(c.dc, &org);
+    EXPECT_EQ(org, (POINT{30, 11}));
+    GetClipBox(c.dc, &box);
+    EXPECT_EQ(box, (RECT{0, 5, 5, 10}));
+  }
+  POINT org;
+  GetViewportOrgEx(c.dc, &org);
+  EXPECT_EQ(org, (POINT{5, 6}));
+  const OwnedRgn clip(CreateRectRgn(0, 0, 0, 0));
+  EXPECT_EQ(GetClipRgn(c.dc, clip.get()), 0);
+  EXPECT_EQ(LiveGdiObjects(OBJ_REGION), regions + 1) << "only the test's own region is alive";
 }
 
 TEST(GdiDc, SaveAndRestoreBringBackEveryPart) {
