@@ -25,7 +25,7 @@ class ControlViewport {
  public:
   ControlViewport(TBitmap* b, int left, int top, int width, int height)
       : m_dc(b->Canvas()->Handle()), m_guard(m_dc) {
-    win::EnterChildArea(m_dc, left, top, width, height);
+    win::gdi::EnterChildArea(m_dc, left, top, width, height);
   }
 
  private:

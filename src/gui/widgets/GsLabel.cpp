@@ -17,39 +17,27 @@ int GsRadiation::X() const { return Painter()->m_offset.x; }
 int GsRadiation::Y() const { return Painter()->m_offset.y; }
 
 void GsRadiation::SetOpacity(win::BYTE value) {
-  if (Painter()->m_opacity == value) return;
-  Painter()->m_opacity = value;
-  Changed();
+  if (StoreIfChanged(Painter()->m_opacity, value)) Changed();
 }
 
 void GsRadiation::SetRadius(win::UINT value) {
-  if (Painter()->m_radius == value) return;
-  Painter()->m_radius = value;
-  Changed();
+  if (StoreIfChanged(Painter()->m_radius, value)) Changed();
 }
 
 void GsRadiation::SetSpread(win::BYTE value) {
-  if (Painter()->m_spread == value) return;
-  Painter()->m_spread = value;
-  Changed();
+  if (StoreIfChanged(Painter()->m_spread, value)) Changed();
 }
 
 void GsRadiation::SetColor(vcl::TColor value) {
-  if (Painter()->m_color == value) return;
-  Painter()->m_color = value;
-  Changed();
+  if (StoreIfChanged(Painter()->m_color, value)) Changed();
 }
 
 void GsRadiation::SetX(int value) {
-  if (Painter()->m_offset.x == value) return;
-  Painter()->m_offset.x = value;
-  Changed();
+  if (StoreIfChanged(Painter()->m_offset.x, value)) Changed();
 }
 
 void GsRadiation::SetY(int value) {
-  if (Painter()->m_offset.y == value) return;
-  Painter()->m_offset.y = value;
-  Changed();
+  if (StoreIfChanged(Painter()->m_offset.y, value)) Changed();
 }
 
 void GsRadiation::AssignTo(vcl::TPersistent* dest) {
@@ -58,13 +46,7 @@ void GsRadiation::AssignTo(vcl::TPersistent* dest) {
     vcl::TPersistent::AssignTo(dest);
     return;
   }
-  TOuterGlowTextPainter* from = Painter();
-  TOuterGlowTextPainter* to = other->Painter();
-  to->m_opacity = from->m_opacity;
-  to->m_radius = from->m_radius;
-  to->m_spread = from->m_spread;
-  to->m_color = from->m_color;
-  to->m_offset = from->m_offset;
+  CopyGlowSettings(*Painter(), *other->Painter());
   other->Changed();
 }
 

@@ -107,12 +107,7 @@ void GsTextRadiationEffect::AssignTo(TPersistent* dest) {
     TPersistent::AssignTo(dest);
     return;
   }
-  TOuterGlowTextPainter* to = other->m_glow.get();
-  to->m_opacity = m_glow->m_opacity;
-  to->m_radius = m_glow->m_radius;
-  to->m_spread = m_glow->m_spread;
-  to->m_color = m_glow->m_color;
-  to->m_offset = m_glow->m_offset;
+  CopyGlowSettings(*m_glow, *other->m_glow);
   other->m_font->Assign(m_font.get());
   other->Changed();
 }
@@ -280,9 +275,9 @@ GsWidget::~GsWidget() {
     // destructor never walks a list that still names it.
     auto children = std::move(*m_children);
     m_children.reset();
-    for (GsWidget* c : children) {
+    for (auto& c : children) {
       c->m_parent = nullptr;
-      delete c;
+      c.reset();
     }
   }
 }
@@ -295,15 +290,27 @@ void GsWidget::SetParent(GsWidget* parent) {
 }
 
 void GsWidget::AddChild(GsWidget* child) {
-  if (!m_children) m_children = std::make_unique<std::vector<GsWidget*>>();
-  m_children->push_back(child);
+  if (!m_children) m_children = std::make_unique<std::vector<std::unique_ptr<GsWidget>>>();
+  m_children->emplace_back(child);
 }
 
 void GsWidget::RemoveChild(GsWidget* child) {
   if (!m_children) return;
-  std::erase(*m_children, child);
+  // The child leaves the list but is not destroyed: it belongs to whoever
+  // took it out (or is already being destroyed).
+  for (auto& c : *m_children)
+    if (c.get() == child) (void)c.release();
+  std::erase(*m_children, nullptr);
   // A capture chain that runs through a removed child would dangle.
   if (m_capture == child) m_capture = nullptr;
+}
+
+std::vector<GsWidget*> GsWidget::ChildrenNow() const {
+  std::vector<GsWidget*> children;
+  if (!m_children) return children;
+  children.reserve(m_children->size());
+  for (const auto& c : *m_children) children.push_back(c.get());
+  return children;
 }
 
 void GsWidget::Invalidate() {
@@ -356,7 +363,7 @@ void GsWidget::SetEnabled(bool value) {
   if (value == m_enabled) return;
   m_enabled = value;
   if (m_style.Contains(wsCompound) && m_children) {
-    for (GsWidget* c : *m_children) c->SetEnabled(value);
+    for (const auto& c : *m_children) c->SetEnabled(value);
   }
   Invalidate();
 }
@@ -397,7 +404,7 @@ void GsWidget::SetCapture(GsWidget* widget) {
 GsWidget* GsWidget::ChildAt(int x, int y) {
   if (!m_children) return nullptr;
   for (auto it = m_children->rbegin(); it != m_children->rend(); ++it) {
-    GsWidget* c = *it;
+    GsWidget* c = it->get();
     if (c->m_visible && c->m_enabled && c->HitTest(x, y)) return c;
   }
   return nullptr;
@@ -416,7 +423,7 @@ void GsWidget::HandleMouseMove(vcl::TShiftState shift, int x, int y) {
   }
   if (m_children) {
     // A copy: a leave handler may change the tree.
-    const std::vector<GsWidget*> children = *m_children;
+    const std::vector<GsWidget*> children = ChildrenNow();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       GsWidget* c = *it;
       if (!target && c->m_visible && c->m_enabled && c->HitTest(x, y))
@@ -481,7 +488,7 @@ void GsWidget::HandleMouseEnter() {
 void GsWidget::HandleMouseLeave() {
   if (!m_mouseOver) return;
   if (m_children) {
-    const std::vector<GsWidget*> children = *m_children;
+    const std::vector<GsWidget*> children = ChildrenNow();
     for (GsWidget* c : children) c->HandleMouseLeave();
   }
   SetCapture(nullptr);
@@ -540,11 +547,11 @@ void GsWidget::DrawBuffered(TBitmap* target) {
 
 // Inside a clipped parent the widget stays within the parent's clip too,
 // buffered or not.
-void GsWidget::ClipToOwnRectangle(win::HDC dc) { win::EnterChildArea(dc, m_left, m_top, m_width, m_height); }
+void GsWidget::ClipToOwnRectangle(win::HDC dc) { win::gdi::EnterChildArea(dc, m_left, m_top, m_width, m_height); }
 
 void GsWidget::DrawChildren(TBitmap* target) {
   if (!m_children) return;
-  const std::vector<GsWidget*> children = *m_children;
+  const std::vector<GsWidget*> children = ChildrenNow();
   for (GsWidget* c : children) c->Draw(target);
 }
 

@@ -38,6 +38,26 @@ struct ReleasePainter {
 template <class Painter>
 using HeldPainter = std::unique_ptr<Painter, ReleasePainter>;
 
+// Copies an outer-glow painter's settings (opacity, radius, spread, colour and
+// offset) to another: settings objects that are views of a painter assign
+// through it.
+inline void CopyGlowSettings(const TOuterGlowTextPainter& from, TOuterGlowTextPainter& to) {
+  to.m_opacity = from.m_opacity;
+  to.m_radius = from.m_radius;
+  to.m_spread = from.m_spread;
+  to.m_color = from.m_color;
+  to.m_offset = from.m_offset;
+}
+
+// Setters of settings do nothing when the value does not change: stores a
+// changed value and says whether it changed.
+template <class Field, class Value>
+bool StoreIfChanged(Field& field, Value value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
 // Alpha convention of a 32-bit image.
 enum GsAlphaFormat { gafIgnored = 0, gafDefined = 1, gafPremultiplied = 2 };
 
@@ -169,9 +189,7 @@ class GsTextRadiationEffect : public vcl::TPersistent {
   // Stores a changed value and announces it; an unchanged one does nothing.
   template <class Field, class Value>
   void Update(Field& field, Value value) {
-    if (field == value) return;
-    field = value;
-    Changed();
+    if (StoreIfChanged(field, value)) Changed();
   }
 
  private:
@@ -271,7 +289,7 @@ class GsWidget {
   void AddChild(GsWidget* child);
   void RemoveChild(GsWidget* child);
   int ChildCount() const { return m_children ? int(m_children->size()) : 0; }
-  GsWidget* Child(int index) const { return m_children->at(std::size_t(index)); }
+  GsWidget* Child(int index) const { return m_children->at(std::size_t(index)).get(); }
   GsCustomControl* Host() const { return m_host; }
   void SetHost(GsCustomControl* host) { m_host = host; }
   // Asks the host at the root of the tree to repaint; without one nothing happens.
@@ -362,6 +380,9 @@ class GsWidget {
   // Moves the viewport origin to the widget's corner and clips to its
   // rectangle within the clip already in force.
   void ClipToOwnRectangle(win::HDC dc);
+  // The children as they are now, for walks during which handlers may change
+  // the tree.
+  std::vector<GsWidget*> ChildrenNow() const;
 
   int m_contentWidth = 0;
   int m_contentHeight = 0;
@@ -382,7 +403,8 @@ class GsWidget {
   GsWidget* m_capture = nullptr;
   GsCustomControl* m_host = nullptr;
   std::u16string m_text;
-  std::unique_ptr<std::vector<GsWidget*>> m_children;
+  // The widget owns its children; the list is made with the first one.
+  std::unique_ptr<std::vector<std::unique_ptr<GsWidget>>> m_children;
 };
 
 // A widget with a caption laid out by alignment, vertical layout, word wrap

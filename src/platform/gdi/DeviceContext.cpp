@@ -62,7 +62,7 @@ namespace win {
 
 using namespace gdi;
 
-void EnterChildArea(HDC dc, int left, int top, int width, int height) {
+void gdi::EnterChildArea(HDC dc, int left, int top, int width, int height) {
   POINT o;
   GetViewportOrgEx(dc, &o);
   const POINT p{o.x + left, o.y + top};

@@ -1,8 +1,9 @@
 #pragma once
-// Device-context steps built from the basic operations of Gdi.h.
+// Device-context steps built from the basic operations of Gdi.h, for the
+// platform and the kit (not part of the plug-in SDK).
 #include "platform/gdi/Gdi.h"
 
-namespace win {
+namespace win::gdi {
 
 // How a part is drawn inside the drawing of its whole: moves the viewport
 // origin by (left, top) and narrows the clip to the width x height rectangle
@@ -10,4 +11,4 @@ namespace win {
 // before undoes it.
 void EnterChildArea(HDC dc, int left, int top, int width, int height);
 
-}  // namespace win
+}  // namespace win::gdi

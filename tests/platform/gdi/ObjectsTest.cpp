@@ -120,14 +120,14 @@ TEST(GdiDc, EnterChildAreaMovesTheOriginAndNarrowsTheClip) {
     POINT org;
     RECT box;
     // Without a clip the child's rectangle becomes the clip.
-    EnterChildArea(c.dc, 10, 10, 20, 20);
+    gdi::EnterChildArea(c.dc, 10, 10, 20, 20);
     GetViewportOrgEx(c.dc, &org);
     EXPECT_EQ(org, (POINT{15, 16}));
     GetClipBox(c.dc, &box);
     EXPECT_EQ(box, (RECT{0, 0, 20, 20}));
     // A grandchild reaching over the child's right and top edges is cut to
     // the child.
-    EnterChildArea(c.dc, 15, -5, 10, 10);
+    gdi::EnterChildArea(c.dc, 15, -5, 10, 10);
     GetViewportOrgEx(c.dc, &org);
     EXPECT_EQ(org, (POINT{30, 11}));
     GetClipBox(c.dc, &box);
