@@ -1,18 +1,29 @@
 // Text painting: a 20-character caption at height 15 drawn with the outer-glow
 // painter (radius 3) onto a 32-bit bitmap, beside the plain painter and a bare
-// DrawText of the same caption, in one run. The glyph counter shows that a
-// repeated caption rasterises nothing; the uncached case, which opens a new
-// size every time, shows what the glyph cache saves. Ratios are printed after
-// the table.
+// DrawText of the same caption, in one run. DrawText is set against the least
+// any text engine must do for it: a direct HarfBuzz shape of the caption and a
+// blit of glyph images cached beforehand (BM_DirectShapeAndBlit), the glow
+// painter against the plain painter. The glyph counter shows that a repeated
+// caption rasterises nothing; the uncached case, which opens a new size every
+// time, shows what the glyph cache saves. Ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "gui/Painter/TextPainter.h"
 #include "platform/gdi/FontEngine.h"
@@ -98,16 +109,121 @@ void BM_DrawTextUncached(benchmark::State& state) {
   CountGlyphs(state, before);
 }
 
+// The reference for DrawText: the caption shaped with HarfBuzz on every call
+// and its glyphs, rasterised once beforehand, blended into the same bitmap in
+// the text colour, centred as DrawText centres it. No layout, no clipping, no
+// device context.
+void BM_DirectShapeAndBlit(benchmark::State& state) {
+  auto bitmap = CaptionBitmap();
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Arial"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcChar8* file = nullptr;
+  if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
+    state.SkipWithError("no font");
+    return;
+  }
+  FT_Library library;
+  FT_Init_FreeType(&library);
+  FT_Face face;
+  FT_New_Face(library, reinterpret_cast<const char*>(file), 0, &face);
+  FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  FT_Set_Pixel_Sizes(face, 0, 13);
+  hb_font_t* font = hb_ft_font_create_referenced(face);
+  hb_buffer_t* buffer = hb_buffer_create();
+
+  struct Image {
+    int left, top, width, height;
+    std::vector<std::uint8_t> coverage;
+  };
+  std::unordered_map<std::uint32_t, Image> cache;
+  auto shape = [&] {
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(kCaption), 20, 0, 20);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+  };
+  shape();
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  for (unsigned i = 0; i < count; ++i) {
+    FT_Load_Glyph(face, info[i].codepoint, FT_LOAD_TARGET_LIGHT);
+    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT);
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    Image image{face->glyph->bitmap_left, face->glyph->bitmap_top, int(bm.width), int(bm.rows), {}};
+    for (unsigned y = 0; y < bm.rows; ++y)
+      image.coverage.insert(image.coverage.end(), bm.buffer + y * bm.pitch, bm.buffer + y * bm.pitch + bm.width);
+    cache.emplace(info[i].codepoint, std::move(image));
+  }
+
+  std::vector<std::uint8_t*> rows;
+  for (int y = 0; y < bitmap->Height(); ++y) rows.push_back(static_cast<std::uint8_t*>(bitmap->ScanLine(y)));
+  const int baseline = 15;
+  for (auto _ : state) {
+    shape();
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    info = hb_buffer_get_glyph_infos(buffer, &count);
+    int width = 0;
+    for (unsigned i = 0; i < count; ++i) width += (pos[i].x_advance + 32) >> 6;
+    int pen = (bitmap->Width() - width) / 2;
+    for (unsigned i = 0; i < count; ++i) {
+      const Image& image = cache.find(info[i].codepoint)->second;
+      const int x0 = pen + image.left, y0 = baseline - image.top;
+      for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* p = rows[std::size_t(y0 + y)] + 4 * x0;
+        const std::uint8_t* c = image.coverage.data() + y * image.width;
+        for (int x = 0; x < image.width; ++x, p += 4) {
+          const int a = c[x];
+          if (a == 0) continue;
+          for (int k = 0; k < 3; ++k) p[k] = std::uint8_t((p[k] * (255 - a) + 127) / 255);
+        }
+      }
+      pen += (pos[i].x_advance + 32) >> 6;
+    }
+    benchmark::DoNotOptimize(rows.data());
+    benchmark::ClobberMemory();
+  }
+  hb_buffer_destroy(buffer);
+  hb_font_destroy(font);
+  FT_Done_FreeType(library);
+}
+
 BENCHMARK(BM_PlainPaintText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OuterGlowPaintText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTextUncached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectShapeAndBlit)->Unit(benchmark::kMicrosecond);
+
+// The painters' ratios against the plain painter, and DrawText's against the
+// direct shape and blit.
+class TextReporter : public RatioReporter {
+ public:
+  TextReporter() : RatioReporter("BM_PlainPaintText", "Time as a multiple of the plain painter's") {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    RatioReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+  }
+  void Finalize() override {
+    RatioReporter::Finalize();
+    const auto text = m_times.find("BM_DrawText"), direct = m_times.find("BM_DirectShapeAndBlit");
+    if (text == m_times.end() || direct == m_times.end() || direct->second <= 0) return;
+    std::printf("\nDrawText as a multiple of a direct HarfBuzz shape and cached-glyph blit: %.2fx\n",
+                text->second / direct->second);
+  }
+
+ private:
+  std::map<std::string, double> m_times;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter("BM_PlainPaintText", "Time as a multiple of the plain painter's");
+  TextReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

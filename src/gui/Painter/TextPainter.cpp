@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "gui/graphics/image.h"
 
@@ -160,10 +161,27 @@ void RenderImage(TBitmap* bitmap, const Char* text, const TRect& rect, win::UINT
 // the fill colour (the font colour as a solid brush stores it) scaled by the
 // coverage, alpha the coverage. The result equals the reference rule on such
 // a bitmap; the mask, the fill and the pass over empty pixels are saved.
+// Columns [left, right) and rows [top, bottom) of an image that hold every
+// pixel a pass wrote; outside it the image is transparent black.
+struct InkBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return left >= right || top >= bottom; }
+  void Add(int x0, int x1, int y) {
+    if (Empty()) {
+      *this = InkBox{x0, y, x1, y + 1};
+      return;
+    }
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    bottom = y + 1;
+  }
+};
+
 template <class Char>
-void RenderFreshImage(TBitmap* image, const Char* text, win::UINT format) {
+InkBox RenderFreshImage(TBitmap* image, const Char* text, win::UINT format) {
+  InkBox box;
   const int w = image->Width(), h = image->Height();
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0) return box;
   TCanvas* canvas = image->Canvas();
   const TColor fill = canvas->Font()->Color() & 0x00FFFFFF;
   const unsigned r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
@@ -180,10 +198,15 @@ void RenderFreshImage(TBitmap* image, const Char* text, win::UINT format) {
   for (int y = 0; y < h; ++y) {
     auto* p = static_cast<std::uint8_t*>(image->ScanLine(y));
     if (!AnyBlue(p, w)) continue;
+    int first = -1, last = -1;
     for (int x = NextBlue(p, 0, w); x < w; x = NextBlue(p, x + 1, w)) {
       std::memcpy(p + 4 * x, &table[p[4 * x]], 4);
+      if (first < 0) first = x;
+      last = x;
     }
+    box.Add(first, last + 1, y);
   }
+  return box;
 }
 
 template <class Char>
@@ -192,6 +215,21 @@ int Measure(TCanvas* canvas, const Char* text, TRect& rect, win::UINT format) {
   const int result = DrawTextOf(canvas->Handle(), text, &r, format | win::DT_CALCRECT);
   rect = r;
   return result;
+}
+
+// Premultiplied source-over of the part `box` of a finished image whose other
+// pixels are transparent black. Over such pixels the blend changes nothing,
+// so on a bitmap only the box is blended; a canvas goes through a copy of its
+// area, which stays whole.
+void CompositeAlphaBox(TCanvas* canvas, const TRect& rect, TBitmap* image, const InkBox&) {
+  CompositeAlpha(canvas, rect, image);
+}
+void CompositeAlphaBox(TBitmap* bitmap, const TRect& rect, TBitmap* image, const InkBox& box) {
+  if (box.Empty()) return;
+  gs::AlphaBlendBitmapClipped(bitmap,
+                              TRect(rect.Left + box.left, rect.Top + box.top, rect.Left + box.right,
+                                    rect.Top + box.bottom),
+                              image, TPoint(box.left, box.top), 255);
 }
 
 // The text as a premultiplied image in its font colour over the rectangle.
@@ -203,9 +241,130 @@ void PaintPlain(Target* target, const Char* text, const TRect& rect, win::UINT f
     return;
   }
   std::unique_ptr<TBitmap> image = NewTextBitmap(canvas, rect);
-  RenderFreshImage(image.get(), text, format);
+  const InkBox box = RenderFreshImage(image.get(), text, format);
   if (layer) ReplaceArea(target, rect, image.get());
-  else CompositeAlpha(target, rect, image.get());
+  else CompositeAlphaBox(target, rect, image.get(), box);
+}
+
+// Planes kept between glow draws, so that a caption drawn again allocates
+// nothing: rows of one block, grown when a larger rectangle comes and given
+// back when one past the limit has been drawn. GUI thread only, as all
+// drawing.
+class PlaneStore {
+ public:
+  IntensityPlane Plane(int rows, int columns) {
+    const std::size_t size = std::size_t(rows) * std::size_t(columns);
+    if (m_values.size() < size) m_values.resize(size);
+    m_rows.resize(std::size_t(rows));
+    for (int i = 0; i < rows; ++i) m_rows[std::size_t(i)] = m_values.data() + std::size_t(i) * std::size_t(columns);
+    return m_rows.data();
+  }
+  void Trim() {
+    if (m_values.size() > kKeptValues) {
+      m_values = {};
+      m_rows = {};
+    }
+  }
+
+ private:
+  static constexpr std::size_t kKeptValues = std::size_t(1) << 16;
+  std::vector<std::int32_t> m_values;
+  std::vector<std::int32_t*> m_rows;
+};
+
+PlaneStore& GreyStore() {
+  static auto* store = new PlaneStore();
+  return *store;
+}
+PlaneStore& GlowStore() {
+  static auto* store = new PlaneStore();
+  return *store;
+}
+
+// The grey of a pixel, trunc(0.299 R + 0.587 G + 0.114 B + 0.5), as the grey
+// plane of the glow takes it; a text mask's pixels are grey, so a table of
+// the 256 levels serves them.
+std::int32_t GreyOf(const std::uint8_t* p) {
+  static const auto* table = [] {
+    auto* t = new std::int32_t[256];
+    for (int m = 0; m < 256; ++m) t[m] = std::int32_t(0.299 * m + 0.587 * m + 0.114 * m + 0.5);
+    return t;
+  }();
+  if (p[0] == p[1] && p[1] == p[2]) return table[p[0]];
+  return std::int32_t(0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0] + 0.5);
+}
+
+// The glow of a fresh w x h mask (all bytes zero but the text drawn on it),
+// turned into the premultiplied glow colour with alpha the glow, as
+// ColorizeGlow with alpha does it, but with work only where there can be
+// glow: the kernel's output is zero wherever no text lies within its radius,
+// so the grey plane, the filter and the colouring cover the text's box grown
+// by the radius, and the mask elsewhere stays transparent black, which is
+// what the colouring leaves there. Returns that box.
+InkBox GlowOfFreshMask(TRadiateTextPainter& painter, TBitmap* mask, int w, int h, TColor color) {
+  InkBox ink;
+  for (int y = 0; y < h; ++y) {
+    const auto* p = static_cast<const std::uint8_t*>(mask->ScanLine(y));
+    if (!AnyBlue(p, w)) continue;
+    const int first = NextBlue(p, 0, w);
+    int last = first;
+    for (int x = first; x < w; x = NextBlue(p, x + 1, w)) last = x;
+    ink.Add(first, last + 1, y);
+  }
+  if (ink.Empty()) return ink;
+  const int r = int(std::min<win::UINT>(painter.m_radius, win::UINT(std::max(w, h))));
+  const InkBox box{std::max(0, ink.left - r), std::max(0, ink.top - r), std::min(w, ink.right + r),
+                   std::min(h, ink.bottom + r)};
+  const int rows = box.bottom - box.top, columns = box.right - box.left;
+
+  // The grey of the box, in a plane of the rectangle's size addressed as the
+  // rectangle is (rows and columns outside the box are not read).
+  IntensityPlane grey = GreyStore().Plane(h, w);
+  for (int y = box.top; y < box.bottom; ++y) {
+    const auto* p = static_cast<const std::uint8_t*>(mask->ScanLine(y));
+    std::int32_t* out = grey[y];
+    for (int x = box.left; x < box.right; ++x) out[x] = p[4 * x] == 0 && p[4 * x + 1] == 0 && p[4 * x + 2] == 0 ? 0 : GreyOf(p + 4 * x);
+  }
+  IntensityPlane glow = GlowStore().Plane(h, w);
+  painter.m_factory->SetSpread(float(painter.m_spread) / 255.0f);
+  painter.m_factory->SetStrength(float(painter.m_opacity) / 255.0f);
+  Filter* filter = painter.m_factory->GetFilter(painter.m_radius, painter.m_radius);
+  ApplyFilter(*filter, grey, box.top, box.left, rows, columns, glow, box.top, box.left);
+  painter.m_factory->ReleaseFilter(filter);
+
+  // The colour as the brush stores it in a pixel, from one pixel filled with
+  // it; then every level premultiplied as SetPremultipliedAlphaFromPlane
+  // rounds it, alpha the level.
+  TCanvas* canvas = mask->Canvas();
+  canvas->Brush()->SetColor(color);
+  canvas->FillRect(TRect(box.left, box.top, box.left + 1, box.top + 1));
+  std::uint8_t fill[4];
+  std::memcpy(fill, static_cast<const std::uint8_t*>(mask->ScanLine(box.top)) + 4 * box.left, 4);
+  std::uint32_t table[256];
+  for (unsigned v = 0; v < 256; ++v) {
+    std::uint8_t px[4];
+    for (int k = 0; k < 3; ++k) px[k] = std::uint8_t((2 * fill[k] * v + 255) / 510);
+    px[3] = std::uint8_t(v);
+    std::memcpy(&table[v], px, 4);
+  }
+  for (int y = box.top; y < box.bottom; ++y) {
+    auto* p = static_cast<std::uint8_t*>(mask->ScanLine(y));
+    const std::int32_t* values = glow[y];
+    for (int x = box.left; x < box.right; ++x) {
+      const std::int32_t v = std::min<std::int32_t>(values[x], 255);
+      if (v >= 0) {
+        std::memcpy(p + 4 * x, &table[v], 4);
+      } else {
+        // No glow is negative; kept for the rule's sake.
+        const double scale = double(v) / 255.0;
+        for (int k = 0; k < 3; ++k) p[4 * x + k] = std::uint8_t(int(double(fill[k]) * scale + 0.5));
+        p[4 * x + 3] = std::uint8_t(v);
+      }
+    }
+  }
+  GreyStore().Trim();
+  GlowStore().Trim();
+  return box;
 }
 
 // The glow of the text alone, in the target's font colour.
@@ -215,6 +374,16 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
   TCanvas* canvas = CanvasOf(target);
   const int r = int(painter.m_radius);
   const int w = rect.Width(), h = rect.Height();
+  if (alpha && !layer && w > 0 && h > 0) {
+    // A fresh bitmap is already the black of the mask; its alpha bytes are
+    // written by the colouring.
+    std::unique_ptr<TBitmap> mask = NewTextBitmap(canvas, rect);
+    mask->Canvas()->Font()->SetColor(vcl::clWhite);
+    DrawPlain(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);
+    const InkBox box = GlowOfFreshMask(painter, mask.get(), w, h, canvas->Font()->Color());
+    CompositeAlphaBox(target, rect, mask.get(), box);
+    return;
+  }
   std::unique_ptr<TBitmap> mask = NewGlowMask(canvas, rect);
   // The text is inset by the radius so that its glow fits the rectangle.
   DrawPlain(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);

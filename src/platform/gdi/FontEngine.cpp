@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <map>
 #include <tuple>
@@ -362,7 +363,34 @@ std::uint32_t FontInstance::LoadFlags() const {
   return flags;
 }
 
+namespace {
+bool g_shapeCache = true;
+}  // namespace
+
+void SetShapeCacheEnabled(bool enabled) { g_shapeCache = enabled; }
+
 int FontInstance::Shape(std::u16string_view text, std::vector<ShapedGlyph>* glyphs) {
+  if (!g_shapeCache || text.empty() || text.size() > kShapeCacheTextLimit) return ShapeUncached(text, glyphs);
+  const std::size_t hash = std::hash<std::u16string_view>()(text);
+  ShapedRun* oldest = nullptr;
+  for (ShapedRun& run : m_runs) {
+    if (run.hash == hash && run.text == text) {
+      run.lastUse = ++m_useClock;
+      glyphs->assign(run.glyphs.begin(), run.glyphs.end());
+      return run.width;
+    }
+    if (!oldest || run.lastUse < oldest->lastUse) oldest = &run;
+  }
+  if (m_runs.size() < kShapeCacheRuns) oldest = &m_runs.emplace_back();
+  oldest->hash = hash;
+  oldest->text.assign(text);
+  oldest->width = ShapeUncached(text, &oldest->glyphs);
+  oldest->lastUse = ++m_useClock;
+  glyphs->assign(oldest->glyphs.begin(), oldest->glyphs.end());
+  return oldest->width;
+}
+
+int FontInstance::ShapeUncached(std::u16string_view text, std::vector<ShapedGlyph>* glyphs) {
   glyphs->clear();
   if (text.empty()) return 0;
   hb_buffer_clear_contents(m_hbBuffer);

@@ -76,7 +76,9 @@ class FontInstance {
   // The family fontconfig chose.
   const std::string& Family() const { return m_family; }
 
-  // Shapes `text` left to right and returns the advance in pixels.
+  // Shapes `text` left to right and returns the advance in pixels. The last
+  // few short texts shaped are kept with their result: a caption drawn again
+  // is not shaped again.
   int Shape(std::u16string_view text, std::vector<ShapedGlyph>* glyphs);
   // Advance of every UTF-16 unit: a cluster's advance goes to its first unit,
   // the other units of the cluster get 0.
@@ -99,6 +101,16 @@ class FontInstance {
   FontInstance() = default;
   std::uint32_t LoadFlags() const;
   void Rasterise(std::uint32_t glyph, GlyphImage& image);
+  int ShapeUncached(std::u16string_view text, std::vector<ShapedGlyph>* glyphs);
+
+  // A text shaped before, and when it was last asked for.
+  struct ShapedRun {
+    std::size_t hash = 0;
+    std::u16string text;
+    std::vector<ShapedGlyph> glyphs;
+    int width = 0;
+    std::uint64_t lastUse = 0;
+  };
 
   std::shared_ptr<FontFace> m_face;
   FT_Face m_ftFace = nullptr;  // its own face object, set to this size
@@ -112,6 +124,8 @@ class FontInstance {
   bool m_inkKnown = false;
   RECT m_inkBox{};
   std::unordered_map<std::uint32_t, std::list<CachedGlyph>::iterator> m_glyphs;
+  std::vector<ShapedRun> m_runs;
+  std::uint64_t m_useClock = 0;
 };
 
 struct FontRequest {
@@ -134,6 +148,14 @@ std::size_t GlyphRasterCount();
 // bound is kept alone until the next one comes.
 std::size_t GlyphCacheBytes();
 constexpr std::size_t kGlyphCacheBudget = std::size_t(32) << 20;
+
+// Texts of at most this many UTF-16 units are kept once shaped, up to this
+// many per sized face (least recently used replaced first).
+constexpr std::size_t kShapeCacheTextLimit = 256;
+constexpr std::size_t kShapeCacheRuns = 32;
+// Whether Shape keeps and reuses its results (on unless a test turns it off
+// to compare the two paths).
+void SetShapeCacheEnabled(bool enabled);
 
 // Checks that fontconfig has a configuration and finds a font; fills `error`
 // with a message a user can act on when not.

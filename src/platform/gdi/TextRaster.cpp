@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace win::text {
 
@@ -18,6 +24,19 @@ struct Ink {
 Ink InkOf(COLORREF color) {
   const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
   return Ink{BYTE(b), BYTE(g), BYTE(r), BYTE((299 * r + 587 * g + 114 * b + 500) / 1000)};
+}
+
+// Full coverage over 32-bit pixels: the colour bytes become the ink, the
+// alpha bytes stay.
+void FillColour32(BYTE* p, int count, const Ink& ink) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint32_t colour = std::uint32_t(ink.b) | std::uint32_t(ink.g) << 8 | std::uint32_t(ink.r) << 16;
+  for (int x = 0; x < count; ++x, p += 4) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    v = (v & 0xFF000000u) | colour;
+    std::memcpy(p, &v, 4);
+  }
 }
 
 class Painter {
@@ -65,6 +84,11 @@ class Painter {
   template <int kBytes>
   static void BlendColours(BYTE* row, int x0, int x1, const std::uint8_t* src, const Ink& ink) {
     BYTE* p = row + std::ptrdiff_t(x0) * kBytes;
+    if (kBytes == 4) {
+      if (src) BlendCoverage32(p, src, x1 - x0, RGB(ink.r, ink.g, ink.b));
+      else FillColour32(p, x1 - x0, ink);
+      return;
+    }
     for (int x = x0; x < x1; ++x, p += kBytes) {
       const int a = src ? src[x - x0] : 255;
       if (a == 0) continue;
@@ -85,6 +109,62 @@ class Painter {
 };
 
 }  // namespace
+
+void BlendCoverage32Reference(BYTE* pixels, const std::uint8_t* coverage, int count, COLORREF color) {
+  const Ink ink = InkOf(color);
+  for (int x = 0; x < count; ++x) {
+    BYTE* p = pixels + 4 * std::ptrdiff_t(x);
+    const int a = coverage[x];
+    p[0] = Mix(ink.b, p[0], a);
+    p[1] = Mix(ink.g, p[1], a);
+    p[2] = Mix(ink.r, p[2], a);
+  }
+}
+
+void BlendCoverage32(BYTE* pixels, const std::uint8_t* coverage, int count, COLORREF color) {
+  const Ink ink = InkOf(color);
+  int x = 0;
+#if defined(__SSE2__)
+  // Four pixels in 16-bit lanes. c * a + d * (255 - a) + 127 stays below
+  // 65536, and (v * 0x8081) >> 23 is v / 255 for every 16-bit v.
+  const __m128i colour = _mm_setr_epi16(ink.b, ink.g, ink.r, 0, ink.b, ink.g, ink.r, 0);
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(127);
+  const __m128i reciprocal = _mm_set1_epi16(short(0x8081));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
+  const auto mix = [&](__m128i d, __m128i a) {
+    const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))),
+                                    half);
+    return _mm_srli_epi16(_mm_mulhi_epu16(v, reciprocal), 7);
+  };
+  const auto blend4 = [&](BYTE* p, std::uint32_t four) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Each coverage byte repeated over its pixel's four bytes, then widened.
+    __m128i a = _mm_cvtsi32_si128(int(four));
+    a = _mm_unpacklo_epi8(a, a);
+    a = _mm_unpacklo_epi16(a, a);
+    const __m128i lo = mix(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero));
+    const __m128i hi = mix(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero));
+    const __m128i mixed = _mm_packus_epi16(lo, hi);
+    const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaBytes, mixed), _mm_and_si128(alphaBytes, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+  };
+  for (; x + 4 <= count; x += 4) {
+    std::uint32_t four;
+    std::memcpy(&four, coverage + x, 4);
+    if (four != 0) blend4(pixels + 4 * std::ptrdiff_t(x), four);
+  }
+#endif
+  for (; x < count; ++x) {
+    const int a = coverage[x];
+    if (a == 0) continue;
+    BYTE* p = pixels + 4 * std::ptrdiff_t(x);
+    p[0] = Mix(ink.b, p[0], a);
+    p[1] = Mix(ink.g, p[1], a);
+    p[2] = Mix(ink.r, p[2], a);
+  }
+}
 
 void RenderText(FontInstance& font, const TextLayout& layout, POINT offset, const TextPaint& paint,
                 std::span<const RECT> clip, const PixelTarget& target) {

@@ -3,6 +3,7 @@
 // over the colour bytes only; the alpha byte of a 32-bit target stays as it
 // was, which is what the text painters rely on when they draw white text on
 // black and read the coverage back from the blue byte.
+#include <cstdint>
 #include <span>
 
 #include "platform/gdi/TextLayout.h"
@@ -25,6 +26,15 @@ struct TextPaint {
   bool underline = false;
   bool strikeout = false;
 };
+
+// Blends the colour `color` over `count` 32-bit pixels from `pixels` with the
+// coverages from `coverage`: each colour byte d becomes
+// (c * a + d * (255 - a) + 127) / 255, so full coverage gives c exactly and
+// none leaves d; the alpha byte stays. Four pixels at a time where the
+// processor allows, with the same result as one at a time.
+void BlendCoverage32(BYTE* pixels, const std::uint8_t* coverage, int count, COLORREF color);
+// The same rule one pixel at a time, for tests to hold the fast pass to.
+void BlendCoverage32Reference(BYTE* pixels, const std::uint8_t* coverage, int count, COLORREF color);
 
 // Draws `layout`, whose coordinates are logical, with `offset` added to reach
 // target pixels, into the parts of the target inside `clip` (target pixels).

@@ -44,11 +44,14 @@ void SetFont(TBitmap* b, const char16_t* name, int height, TColor color, vcl::TF
   font->SetStyle(style);
 }
 
+// The pixel bytes row by row, 3 or 4 per pixel as the format has them (a
+// straight blend leaves a bitmap target pf24bit), led by the format.
 std::vector<std::uint8_t> Bytes(TBitmap* b) {
-  std::vector<std::uint8_t> v;
+  const bool threeBytes = b->PixelFormat() == vcl::pf24bit;
+  std::vector<std::uint8_t> v{std::uint8_t(threeBytes ? 3 : 4)};
   for (int y = 0; y < b->Height(); ++y) {
     const auto* row = static_cast<const std::uint8_t*>(b->ScanLine(y));
-    v.insert(v.end(), row, row + 4 * b->Width());
+    v.insert(v.end(), row, row + (threeBytes ? 3 : 4) * b->Width());
   }
   return v;
 }
@@ -256,6 +259,141 @@ TEST(TextImageFastPath, RepeatedAndNarrowPaintsEqualTheReferenceRule) {
     SharedTextPainter()->PaintText(fast.get(), u"Restore", rect, kCentred, true, true);
     ReferencePaint(reference.get(), false, u"Restore", rect, kCentred, true, true);
     EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1) << "round " << i;
+  }
+}
+
+// The glow painters as the rule spells them out, from the module's building
+// blocks: a black mask with the text inset by the radius, the glow coloured
+// into it by ColorizeGlow, composited over the whole rectangle; then, for the
+// outer glow, the text over it in the remembered font colour.
+template <class Char>
+void ReferenceGlow(TRadiateTextPainter& painter, TBitmap* target, bool onCanvas, const Char* text,
+                   const TRect& rect, win::UINT format, bool layer, bool alpha) {
+  vcl::TCanvas* canvas = target->Canvas();
+  const int r = int(painter.m_radius), w = rect.Width(), h = rect.Height();
+  std::unique_ptr<TBitmap> mask = NewGlowMask(canvas, rect);
+  DrawPlainText(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);
+  painter.ColorizeGlow(mask.get(), TRect(0, 0, w, h), alpha, canvas->Font()->Color());
+  if (layer) gs::CopyBitmapToCanvas(canvas, rect, mask.get(), vcl::TPoint(0, 0));
+  else if (alpha && onCanvas) gs::AlphaBlendOntoCanvas(canvas, rect, mask.get(), vcl::TPoint(0, 0), 255);
+  else if (alpha) gs::AlphaBlendBitmapClipped(target, rect, mask.get(), vcl::TPoint(0, 0), 255);
+  else if (onCanvas) gs::BlendOntoCanvas(canvas, rect, mask.get(), vcl::TPoint(0, 0), 255);
+  else gs::BlendBitmapClipped(target, rect, mask.get(), vcl::TPoint(0, 0), 255);
+}
+
+template <class Char>
+void ReferenceOuterGlow(TOuterGlowTextPainter& painter, TBitmap* target, bool onCanvas, const Char* text,
+                        const TRect& rect, win::UINT format, bool alpha) {
+  vcl::TCanvas* canvas = target->Canvas();
+  const int r = int(painter.m_radius), x = painter.m_offset.x, y = painter.m_offset.y;
+  TRect textRect(rect.Left + r, rect.Top + r, rect.Right - r - x, rect.Bottom - r - y);
+  if (textRect.Right < textRect.Left) textRect.Right = textRect.Left;
+  if (textRect.Bottom < textRect.Top) textRect.Bottom = textRect.Top;
+  const TColor fontColor = canvas->Font()->Color();
+  canvas->Font()->SetColor(painter.m_color);
+  if (r > 0) {
+    ReferenceGlow(painter, target, onCanvas, text, TRect(rect.Left + x, rect.Top + y, rect.Right, rect.Bottom),
+                  format, false, alpha);
+  }
+  canvas->Font()->SetColor(fontColor);
+  ReferencePaint(target, onCanvas, text, textRect, format, false, alpha);
+}
+
+// The glow painters, whose glow is worked out only around the text, against
+// the rule on noisy targets: every case with radii, offsets, strengths and
+// spreads in turn, both target kinds, with and without alpha, the rectangle
+// inside the target and reaching over its edges; the radiate painter alone in
+// every mode.
+TEST(TextImageFastPath, GlowPaintersEqualTheReferenceRule) {
+  std::vector<std::u16string> texts;
+  std::uint32_t seed = 9000;
+  struct Glow {
+    win::UINT radius;
+    win::POINT offset;
+    win::BYTE opacity, spread;
+    TColor color;
+  };
+  const Glow glows[] = {{3, {1, 1}, 192, 0, 0xBFFFFF},   {1, {0, 0}, 255, 255, 0x000000},
+                        {5, {2, -1}, 128, 64, 0x3060F0}, {0, {2, 2}, 255, 0, 0xFFFFFF},
+                        {8, {-3, 2}, 255, 128, 0x7F80FF01}, {2, {0, 3}, 17, 200, vcl::clGrayText}};
+  int index = 0;
+  for (const TextCase& c : AllCases(texts)) {
+    const Glow& g = glows[index++ % std::size(glows)];
+    const TRect rects[] = {TRect(6, 4, 6 + c.w + 2 * int(g.radius), 4 + c.h + 2 * int(g.radius)),
+                           TRect(-9, -2, c.w - 9, c.h - 2)};
+    for (const TRect& rect : rects) {
+      for (bool onCanvas : {false, true}) {
+        for (bool alpha : {true, false}) {
+          const int tw = std::max(rect.Right, 0) + 12, th = std::max(rect.Bottom, 0) + 8;
+          auto fast = Noise(tw, th, seed);
+          auto reference = Noise(tw, th, seed);
+          ++seed;
+          SetFont(fast.get(), c.face, c.height, c.color, c.style);
+          SetFont(reference.get(), c.face, c.height, c.color, c.style);
+          auto painter = std::make_unique<TOuterGlowTextPainter>();
+          painter->m_radius = g.radius;
+          painter->m_offset = g.offset;
+          painter->m_opacity = g.opacity;
+          painter->m_spread = g.spread;
+          painter->m_color = g.color;
+          if (onCanvas) painter->PaintText(fast->Canvas(), c.text, rect, c.format, false, alpha);
+          else painter->PaintText(fast.get(), c.text, rect, c.format, false, alpha);
+          ReferenceOuterGlow(*painter, reference.get(), onCanvas, c.text, rect, c.format, alpha);
+          EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1)
+              << Describe(c) << " radius " << g.radius << " at " << rect.Left << "," << rect.Top
+              << (onCanvas ? " canvas" : " bitmap") << " alpha " << alpha;
+          EXPECT_EQ(fast->Canvas()->Font()->Color(), c.color);
+        }
+      }
+      // The radiate painter alone, in layer mode too.
+      for (int mode = 0; mode < 3; ++mode) {
+        const bool layer = mode == 2, alpha = mode != 0;
+        const int tw = std::max(rect.Right, 0) + 12, th = std::max(rect.Bottom, 0) + 8;
+        auto fast = Noise(tw, th, seed);
+        auto reference = Noise(tw, th, seed);
+        ++seed;
+        SetFont(fast.get(), c.face, c.height, g.color, c.style);
+        SetFont(reference.get(), c.face, c.height, g.color, c.style);
+        auto painter = std::make_unique<TRadiateTextPainter>();
+        painter->m_radius = g.radius;
+        painter->m_opacity = g.opacity;
+        painter->m_spread = g.spread;
+        painter->PaintText(fast.get(), c.text, rect, c.format, layer, alpha);
+        ReferenceGlow(*painter, reference.get(), false, c.text, rect, c.format, layer, alpha);
+        EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1)
+            << Describe(c) << " radiate, radius " << g.radius << " at " << rect.Left << "," << rect.Top
+            << " layer " << layer << " alpha " << alpha;
+      }
+    }
+  }
+}
+
+// A glow painter drawing the same caption again, then a larger and a
+// smaller one, gives the rule each time: nothing of an earlier draw remains
+// in what the painters keep between draws.
+TEST(TextImageFastPath, RepeatedGlowPaintsEqualTheReferenceRule) {
+  auto fast = Noise(260, 60, 11);
+  auto reference = Noise(260, 60, 11);
+  SetFont(fast.get(), u"Arial", 15, vcl::clBlack, kPlain);
+  SetFont(reference.get(), u"Arial", 15, vcl::clBlack, kPlain);
+  TOuterGlowTextPainter painter;
+  painter.m_radius = 3;
+  painter.m_offset = {1, 1};
+  const struct {
+    const char16_t* text;
+    TRect rect;
+    int height;
+  } draws[] = {{u"Network status: good", TRect(0, 0, 200, 30), 15},
+               {u"Network status: good", TRect(0, 0, 200, 30), 15},
+               {u"A much larger caption", TRect(2, 1, 258, 59), 30},
+               {u"small", TRect(30, 10, 80, 26), 11},
+               {u"Network status: bad", TRect(0, 0, 200, 30), 15}};
+  for (const auto& d : draws) {
+    fast->Canvas()->Font()->SetHeight(d.height);
+    reference->Canvas()->Font()->SetHeight(d.height);
+    painter.PaintText(fast.get(), d.text, d.rect, kCentred, false, true);
+    ReferenceOuterGlow(painter, reference.get(), false, d.text, d.rect, kCentred, true);
+    EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1) << "height " << d.height;
   }
 }
 
