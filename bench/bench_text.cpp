@@ -73,6 +73,28 @@ void BM_OuterGlowPaintText(benchmark::State& state) {
   glow->Release();
 }
 
+// The same painter with a different caption every call, from more captions
+// than the painters keep finished glows of: every glow is worked out afresh.
+void BM_OuterGlowPaintTextUnkept(benchmark::State& state) {
+  auto bitmap = CaptionBitmap();
+  const vcl::TRect rect(0, 0, 200, 30);
+  std::vector<std::u16string> captions;
+  for (int i = 0; i < 100; ++i) captions.push_back(u"Network status: " + std::u16string(1, char16_t(u'0' + i / 10)) +
+                                                   std::u16string(1, char16_t(u'0' + i % 10)) + u"%");
+  auto glow = std::make_unique<TOuterGlowTextPainter>();
+  glow->m_radius = 3;
+  glow->m_offset = {1, 1};
+  glow->m_opacity = 192;
+  for (const std::u16string& caption : captions) glow->PaintText(bitmap.get(), caption.c_str(), rect, kFormat, false, true);
+  const std::size_t before = win::text::GlyphRasterCount();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    glow->PaintText(bitmap.get(), captions[i].c_str(), rect, kFormat, false, true);
+    i = (i + 1) % captions.size();
+  }
+  CountGlyphs(state, before);
+}
+
 void BM_DrawText(benchmark::State& state) {
   auto bitmap = CaptionBitmap();
   const win::HDC dc = bitmap->Canvas()->Handle();
@@ -193,6 +215,7 @@ void BM_DirectShapeAndBlit(benchmark::State& state) {
 
 BENCHMARK(BM_PlainPaintText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OuterGlowPaintText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OuterGlowPaintTextUnkept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTextUncached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectShapeAndBlit)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <list>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gui/graphics/image.h"
@@ -295,62 +298,69 @@ std::int32_t GreyOf(const std::uint8_t* p) {
 }
 
 // The glow of a fresh w x h mask (all bytes zero but the text drawn on it),
-// turned into the premultiplied glow colour with alpha the glow, as
-// ColorizeGlow with alpha does it, but with work only where there can be
-// glow: the kernel's output is zero wherever no text lies within its radius,
-// so the grey plane, the filter and the colouring cover the text's box grown
-// by the radius, and the mask elsewhere stays transparent black, which is
-// what the colouring leaves there. Returns that box.
-InkBox GlowOfFreshMask(TRadiateTextPainter& painter, TBitmap* mask, int w, int h, TColor color) {
+// as ColorizeGlow with alpha makes it, returned as the part of the mask that
+// can hold glow (`box`, in mask coordinates) in a bitmap of its own; the rest
+// of the mask would be transparent black. The kernel's output is zero wherever
+// no text lies within its radius, so the grey plane, the filter and the
+// colouring cover the text's box grown by the radius. Null when the mask has
+// no text.
+std::unique_ptr<TBitmap> GlowOfFreshMask(TRadiateTextPainter& painter, TBitmap* mask, int w, int h, TColor color,
+                                         InkBox& box) {
+  static_assert(std::endian::native == std::endian::little);
+  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(h));
   InkBox ink;
   for (int y = 0; y < h; ++y) {
     const auto* p = static_cast<const std::uint8_t*>(mask->ScanLine(y));
+    rows[std::size_t(y)] = p;
     if (!AnyBlue(p, w)) continue;
-    const int first = NextBlue(p, 0, w);
-    int last = first;
-    for (int x = first; x < w; x = NextBlue(p, x + 1, w)) last = x;
-    ink.Add(first, last + 1, y);
+    int last = w - 1;
+    while (p[4 * last] == 0) --last;
+    ink.Add(NextBlue(p, 0, w), last + 1, y);
   }
-  if (ink.Empty()) return ink;
+  if (ink.Empty()) return nullptr;
   const int r = int(std::min<win::UINT>(painter.m_radius, win::UINT(std::max(w, h))));
-  const InkBox box{std::max(0, ink.left - r), std::max(0, ink.top - r), std::min(w, ink.right + r),
-                   std::min(h, ink.bottom + r)};
-  const int rows = box.bottom - box.top, columns = box.right - box.left;
+  box = InkBox{std::max(0, ink.left - r), std::max(0, ink.top - r), std::min(w, ink.right + r),
+               std::min(h, ink.bottom + r)};
+  const int boxRows = box.bottom - box.top, boxColumns = box.right - box.left;
 
-  // The grey of the box, in a plane of the rectangle's size addressed as the
-  // rectangle is (rows and columns outside the box are not read).
+  // The grey of the box, in a plane addressed as the mask is (what lies
+  // outside the box is not read): zero but where the text is.
   IntensityPlane grey = GreyStore().Plane(h, w);
   for (int y = box.top; y < box.bottom; ++y) {
-    const auto* p = static_cast<const std::uint8_t*>(mask->ScanLine(y));
     std::int32_t* out = grey[y];
-    for (int x = box.left; x < box.right; ++x) out[x] = p[4 * x] == 0 && p[4 * x + 1] == 0 && p[4 * x + 2] == 0 ? 0 : GreyOf(p + 4 * x);
+    std::fill(out + box.left, out + box.right, 0);
+    if (y < ink.top || y >= ink.bottom) continue;
+    const std::uint8_t* p = rows[std::size_t(y)];
+    for (int x = ink.left; x < ink.right; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, p + 4 * x, 4);
+      if (v & 0x00FFFFFF) out[x] = GreyOf(p + 4 * x);
+    }
   }
   IntensityPlane glow = GlowStore().Plane(h, w);
   painter.m_factory->SetSpread(float(painter.m_spread) / 255.0f);
   painter.m_factory->SetStrength(float(painter.m_opacity) / 255.0f);
   Filter* filter = painter.m_factory->GetFilter(painter.m_radius, painter.m_radius);
-  ApplyFilter(*filter, grey, box.top, box.left, rows, columns, glow, box.top, box.left);
+  ApplyFilter(*filter, grey, box.top, box.left, boxRows, boxColumns, glow, box.top, box.left);
   painter.m_factory->ReleaseFilter(filter);
 
-  // The colour as the brush stores it in a pixel, from one pixel filled with
-  // it; then every level premultiplied as SetPremultipliedAlphaFromPlane
-  // rounds it, alpha the level.
-  TCanvas* canvas = mask->Canvas();
-  canvas->Brush()->SetColor(color);
-  canvas->FillRect(TRect(box.left, box.top, box.left + 1, box.top + 1));
-  std::uint8_t fill[4];
-  std::memcpy(fill, static_cast<const std::uint8_t*>(mask->ScanLine(box.top)) + 4 * box.left, 4);
+  // A solid brush stores the colour's low three bytes as red, green, blue;
+  // every level is premultiplied as SetPremultipliedAlphaFromPlane rounds it,
+  // alpha the level.
+  const std::uint32_t rgb = std::uint32_t(color) & 0x00FFFFFF;
+  const unsigned fill[3] = {(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
   std::uint32_t table[256];
   for (unsigned v = 0; v < 256; ++v) {
-    std::uint8_t px[4];
-    for (int k = 0; k < 3; ++k) px[k] = std::uint8_t((2 * fill[k] * v + 255) / 510);
-    px[3] = std::uint8_t(v);
-    std::memcpy(&table[v], px, 4);
+    table[v] = (2 * fill[0] * v + 255) / 510 | ((2 * fill[1] * v + 255) / 510) << 8 |
+               ((2 * fill[2] * v + 255) / 510) << 16 | v << 24;
   }
-  for (int y = box.top; y < box.bottom; ++y) {
-    auto* p = static_cast<std::uint8_t*>(mask->ScanLine(y));
-    const std::int32_t* values = glow[y];
-    for (int x = box.left; x < box.right; ++x) {
+  auto image = std::make_unique<TBitmap>();
+  image->SetPixelFormat(vcl::pf32bit);
+  image->SetSize(boxColumns, boxRows);
+  for (int y = 0; y < boxRows; ++y) {
+    auto* p = static_cast<std::uint8_t*>(image->ScanLine(y));
+    const std::int32_t* values = glow[box.top + y] + box.left;
+    for (int x = 0; x < boxColumns; ++x) {
       const std::int32_t v = std::min<std::int32_t>(values[x], 255);
       if (v >= 0) {
         std::memcpy(p + 4 * x, &table[v], 4);
@@ -364,7 +374,88 @@ InkBox GlowOfFreshMask(TRadiateTextPainter& painter, TBitmap* mask, int w, int h
   }
   GreyStore().Trim();
   GlowStore().Trim();
-  return box;
+  return image;
+}
+
+// Finished glows of recent draws, so that a caption drawn again with the same
+// glow costs one blend. A glow is fixed by the text, the font, the format, the
+// mask's size, the glow settings and the colour; the cache keeps a few, least
+// recently used leaving first, within a bound in bytes. GUI thread only.
+struct GlowKey {
+  std::u16string text;  // narrow text one byte to a unit, marked by `narrow`
+  bool narrow = false;
+  std::u16string face;
+  int height = 0;
+  std::uint64_t style = 0;
+  win::UINT format = 0;
+  int w = 0, h = 0;
+  win::UINT radius = 0;
+  win::BYTE opacity = 0, spread = 0;
+  std::uint32_t color = 0;
+  friend bool operator==(const GlowKey&, const GlowKey&) = default;
+};
+
+struct CachedGlow {
+  GlowKey key;
+  InkBox box;  // where the image lies in the rectangle
+  std::unique_ptr<TBitmap> image;  // null: no glow at all
+  std::size_t bytes = 0;
+};
+
+class GlowCache {
+ public:
+  const CachedGlow* Find(const GlowKey& key) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+      if (it->key == key) {
+        m_entries.splice(m_entries.begin(), m_entries, it);
+        return &m_entries.front();
+      }
+    }
+    return nullptr;
+  }
+  const CachedGlow* Add(CachedGlow glow) {
+    glow.bytes = sizeof(CachedGlow) + 2 * (glow.key.text.size() + glow.key.face.size()) +
+                 (glow.image ? std::size_t(glow.image->Width()) * std::size_t(glow.image->Height()) * 4 : 0);
+    m_bytes += glow.bytes;
+    m_entries.push_front(std::move(glow));
+    while (m_entries.size() > 1 && (m_bytes > kBudget || m_entries.size() > kEntries)) {
+      m_bytes -= m_entries.back().bytes;
+      m_entries.pop_back();
+    }
+    return &m_entries.front();
+  }
+
+ private:
+  static constexpr std::size_t kBudget = std::size_t(512) << 10;
+  static constexpr std::size_t kEntries = 32;
+  std::list<CachedGlow> m_entries;
+  std::size_t m_bytes = 0;
+};
+
+GlowCache& Glows() {
+  static auto* cache = new GlowCache();
+  return *cache;
+}
+
+std::u16string KeyText(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
+std::u16string KeyText(const char* text) {
+  std::u16string s;
+  for (const char* p = text; p && *p; ++p) s.push_back(char16_t(static_cast<unsigned char>(*p)));
+  return s;
+}
+
+// A finished glow image over the part `box` of the rectangle.
+void CompositeGlow(TCanvas* canvas, const TRect& rect, const CachedGlow& glow) {
+  gs::AlphaBlendOntoCanvas(canvas,
+                           TRect(rect.Left + glow.box.left, rect.Top + glow.box.top, rect.Left + glow.box.right,
+                                 rect.Top + glow.box.bottom),
+                           glow.image.get(), TPoint(0, 0), 255);
+}
+void CompositeGlow(TBitmap* bitmap, const TRect& rect, const CachedGlow& glow) {
+  gs::AlphaBlendBitmapClipped(bitmap,
+                              TRect(rect.Left + glow.box.left, rect.Top + glow.box.top, rect.Left + glow.box.right,
+                                    rect.Top + glow.box.bottom),
+                              glow.image.get(), TPoint(0, 0), 255);
 }
 
 // The glow of the text alone, in the target's font colour.
@@ -375,13 +466,23 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
   const int r = int(painter.m_radius);
   const int w = rect.Width(), h = rect.Height();
   if (alpha && !layer && w > 0 && h > 0) {
-    // A fresh bitmap is already the black of the mask; its alpha bytes are
-    // written by the colouring.
-    std::unique_ptr<TBitmap> mask = NewTextBitmap(canvas, rect);
-    mask->Canvas()->Font()->SetColor(vcl::clWhite);
-    DrawPlain(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);
-    const InkBox box = GlowOfFreshMask(painter, mask.get(), w, h, canvas->Font()->Color());
-    CompositeAlphaBox(target, rect, mask.get(), box);
+    // Pixels of the glow mask outside the glow are transparent black, over
+    // which the blend changes nothing: only the glow's box is blended.
+    vcl::TFont* font = canvas->Font();
+    GlowKey key{KeyText(text), std::is_same_v<Char, char>, font->Name(), font->Height(), font->Style().Bits(), format,
+                w, h, painter.m_radius, painter.m_opacity, painter.m_spread, std::uint32_t(font->Color())};
+    const CachedGlow* glow = Glows().Find(key);
+    if (!glow) {
+      // A fresh bitmap is already the black of the mask.
+      std::unique_ptr<TBitmap> mask = NewTextBitmap(canvas, rect);
+      mask->Canvas()->Font()->SetColor(vcl::clWhite);
+      DrawPlain(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);
+      CachedGlow made;
+      made.key = std::move(key);
+      made.image = GlowOfFreshMask(painter, mask.get(), w, h, font->Color(), made.box);
+      glow = Glows().Add(std::move(made));
+    }
+    if (glow->image) CompositeGlow(target, rect, *glow);
     return;
   }
   std::unique_ptr<TBitmap> mask = NewGlowMask(canvas, rect);

@@ -368,32 +368,71 @@ TEST(TextImageFastPath, GlowPaintersEqualTheReferenceRule) {
   }
 }
 
-// A glow painter drawing the same caption again, then a larger and a
-// smaller one, gives the rule each time: nothing of an earlier draw remains
-// in what the painters keep between draws.
+// Glow painters drawing the same caption again, and then with one thing
+// changed at a time (text, font, size, style, colour, glow settings, format,
+// rectangle size, narrow text), give the rule each time: a glow kept from an
+// earlier draw serves only the very same draw.
 TEST(TextImageFastPath, RepeatedGlowPaintsEqualTheReferenceRule) {
   auto fast = Noise(260, 60, 11);
   auto reference = Noise(260, 60, 11);
-  SetFont(fast.get(), u"Arial", 15, vcl::clBlack, kPlain);
-  SetFont(reference.get(), u"Arial", 15, vcl::clBlack, kPlain);
-  TOuterGlowTextPainter painter;
-  painter.m_radius = 3;
-  painter.m_offset = {1, 1};
-  const struct {
+  TOuterGlowTextPainter painter, other;
+  painter.m_radius = other.m_radius = 3;
+  painter.m_offset = other.m_offset = {1, 1};
+  struct Draw {
     const char16_t* text;
-    TRect rect;
+    const char16_t* face;
     int height;
-  } draws[] = {{u"Network status: good", TRect(0, 0, 200, 30), 15},
-               {u"Network status: good", TRect(0, 0, 200, 30), 15},
-               {u"A much larger caption", TRect(2, 1, 258, 59), 30},
-               {u"small", TRect(30, 10, 80, 26), 11},
-               {u"Network status: bad", TRect(0, 0, 200, 30), 15}};
-  for (const auto& d : draws) {
-    fast->Canvas()->Font()->SetHeight(d.height);
-    reference->Canvas()->Font()->SetHeight(d.height);
-    painter.PaintText(fast.get(), d.text, d.rect, kCentred, false, true);
-    ReferenceOuterGlow(painter, reference.get(), false, d.text, d.rect, kCentred, true);
-    EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1) << "height " << d.height;
+    vcl::TFontStyles style;
+    TColor color;  // the glow's
+    win::UINT radius;
+    win::BYTE opacity, spread;
+    win::UINT format;
+    TRect rect;
+    bool narrow;
+    bool otherPainter;
+  };
+  const TRect caption(0, 0, 200, 30);
+  const Draw draws[] = {
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, true},
+      {u"Network status: bad", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
+      {u"Network status: good", u"DejaVu Serif", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
+      {u"Network status: good", u"Arial", 16, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
+      {u"Network status: good", u"Arial", 15, kBoldItalicStrike, 0xBFFFFF, 3, 255, 0, kCentred, caption, false,
+       false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0x2040FF, 3, 255, 0, kCentred, caption, false, false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 4, 255, 0, kCentred, caption, false, false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 100, 0, kCentred, caption, false, false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 90, kCentred, caption, false, false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, win::DT_SINGLELINE, caption, false,
+       false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, TRect(10, 5, 230, 45), false,
+       false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, true, false},
+      {u"A much larger caption", u"Arial", 30, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, TRect(2, 1, 258, 59), false,
+       false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
+  };
+  int index = 0;
+  for (const Draw& d : draws) {
+    for (TBitmap* b : {fast.get(), reference.get()}) SetFont(b, d.face, d.height, vcl::clBlack, d.style);
+    TOuterGlowTextPainter& p = d.otherPainter ? other : painter;
+    p.m_color = d.color;
+    p.m_radius = d.radius;
+    p.m_opacity = d.opacity;
+    p.m_spread = d.spread;
+    std::string narrow;
+    for (const char16_t* c = d.text; *c; ++c) narrow.push_back(char(*c));
+    if (d.narrow) {
+      p.PaintText(fast.get(), narrow.c_str(), d.rect, d.format, false, true);
+      ReferenceOuterGlow(p, reference.get(), false, narrow.c_str(), d.rect, d.format, true);
+    } else {
+      p.PaintText(fast.get(), d.text, d.rect, d.format, false, true);
+      ReferenceOuterGlow(p, reference.get(), false, d.text, d.rect, d.format, true);
+    }
+    EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1) << "draw " << index;
+    ++index;
   }
 }
 
