@@ -614,6 +614,9 @@ int TRadiateTextPainter::MeasureText(TCanvas* canvas, const char16_t* text, TRec
   return result;
 }
 
+// Glow painters are created with new by their owners, and this is how an
+// owner ends one (through the virtual destructor, so the outer-glow painter
+// too).
 void TRadiateTextPainter::Release() { delete this; }
 
 IntensityPlane TRadiateTextPainter::ComputeGlowPlane(TBitmap* mask, const TRect& rect) {
@@ -715,4 +718,5 @@ int TOuterGlowTextPainter::MeasureText(TCanvas* canvas, const char16_t* text, TR
   return result;
 }
 
-void TOuterGlowTextPainter::Release() { delete this; }
+// The same end as the radiate painter's.
+void TOuterGlowTextPainter::Release() { TRadiateTextPainter::Release(); }

@@ -40,8 +40,10 @@ class TTextPainter {
   // with DT_CALCRECT). Callers use the rectangle, not the result.
   virtual int MeasureText(vcl::TCanvas* canvas, const char* text, vcl::TRect& rect, win::UINT format);
   virtual int MeasureText(vcl::TCanvas* canvas, const char16_t* text, vcl::TRect& rect, win::UINT format);
-  // Does nothing here, so that releasing the shared painter is harmless; the
-  // glow painters destroy themselves.
+  // Ends the painter for whoever owns it. Does nothing here, so that
+  // releasing the shared painter is harmless; the glow painters, which their
+  // owners create with new, destroy themselves. An owner holds a glow painter
+  // in a unique_ptr whose deleter calls Release.
   virtual void Release();
   virtual ~TTextPainter() = default;
 };

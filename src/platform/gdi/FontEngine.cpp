@@ -139,6 +139,17 @@ struct InstanceKey {
 
 int RoundToInt(double v) { return int(std::lround(v)); }
 
+struct FcPatternRelease {
+  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternRelease>;
+struct FcConfigRelease {
+  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+struct FtLibraryRelease {
+  void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+
 }  // namespace
 
 class FontLibrary {
@@ -164,8 +175,10 @@ class FontLibrary {
   std::shared_ptr<FontFace> Match(const FaceKey& key);
   std::shared_ptr<FontInstance> Create(const std::shared_ptr<FontFace>& face, const FontRequest& request);
 
-  FT_Library m_ft = nullptr;
-  FcConfig* m_config = nullptr;
+  // The library lives as long as the process; its owners are there for the
+  // record.
+  std::unique_ptr<FT_LibraryRec_, FtLibraryRelease> m_ft;
+  std::unique_ptr<FcConfig, FcConfigRelease> m_config;
   std::string m_error;
   std::map<FaceKey, std::shared_ptr<FontFace>> m_faces;
   // Most recently used first.
@@ -173,34 +186,33 @@ class FontLibrary {
 };
 
 FontLibrary::FontLibrary() {
-  if (FT_Init_FreeType(&m_ft) != 0) {
-    m_ft = nullptr;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) {
     m_error = "text: FreeType could not be initialised";
     return;
   }
+  m_ft.reset(library);
   {
 #if defined(VORLANE_FONTCONFIG_LSAN)
     // fontconfig's configuration parser loses a few hundred bytes once per
     // process; that is not ours to report.
     __lsan::ScopedDisabler ignoreFontconfigParser;
 #endif
-    m_config = FcInitLoadConfigAndFonts();
+    m_config.reset(FcInitLoadConfigAndFonts());
   }
   if (!m_config) {
     m_error = "text: fontconfig has no configuration (is the fontconfig package installed?)";
     return;
   }
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcConfigSubstitute(m_config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
+  FcConfigSubstitute(m_config.get(), pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(m_config, pattern, &result);
+  const FcPatternPtr match(FcFontMatch(m_config.get(), pattern.get(), &result));
   FcChar8* file = nullptr;
-  if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
+  if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
     m_error = "text: fontconfig finds no font (install fonts-liberation2 or fonts-dejavu-core)";
   }
-  if (match) FcPatternDestroy(match);
-  FcPatternDestroy(pattern);
   // Fonts are first needed while the program starts, so this is where a
   // broken set-up shows; without it every caption would silently be blank.
   if (!m_error.empty()) std::fprintf(stderr, "%s\n", m_error.c_str());
@@ -210,45 +222,42 @@ std::shared_ptr<FontFace> FontLibrary::Match(const FaceKey& key) {
   auto found = m_faces.find(key);
   if (found != m_faces.end()) return found->second;
 
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY,
+  const FcPatternPtr pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), FC_FAMILY,
                      reinterpret_cast<const FcChar8*>(key.family.empty() ? "sans-serif" : key.family.c_str()));
   const int fcWeight = FcWeightFromOpenType(std::clamp(key.weight, 1, 1000));
-  FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight);
-  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(m_config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, fcWeight);
+  FcPatternAddInteger(pattern.get(), FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(m_config.get(), pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(m_config, pattern, &result);
-  FcPatternDestroy(pattern);
+  const FcPatternPtr match(FcFontMatch(m_config.get(), pattern.get(), &result));
 
   std::shared_ptr<FontFace> face;
   FcChar8* file = nullptr;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+  if (match && FcPatternGetString(match.get(), FC_FILE, 0, &file) == FcResultMatch) {
     face = std::make_shared<FontFace>();
     face->file = reinterpret_cast<const char*>(file);
     int index = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) face->index = index;
+    if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch) face->index = index;
     FcChar8* family = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &family) == FcResultMatch) {
       face->family = reinterpret_cast<const char*>(family);
     }
     int weight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &weight);
     int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(match.get(), FC_SLANT, 0, &slant);
     face->synthBold = fcWeight >= FC_WEIGHT_BOLD && weight < FC_WEIGHT_DEMIBOLD;
     face->synthItalic = key.italic && slant == FC_SLANT_ROMAN;
     FT_Face probe = nullptr;
-    if (FT_New_Face(m_ft, face->file.c_str(), face->index, &probe) == 0) {
-      face->design = ReadDesignMetrics(probe);
-      FT_Done_Face(probe);
+    if (FT_New_Face(m_ft.get(), face->file.c_str(), face->index, &probe) == 0) {
+      face->design = ReadDesignMetrics(FtFacePtr(probe).get());
     } else {
       face.reset();
     }
   }
-  if (match) FcPatternDestroy(match);
   m_faces.emplace(key, face);
   return face;
 }
@@ -287,16 +296,15 @@ std::shared_ptr<FontInstance> FontLibrary::Create(const std::shared_ptr<FontFace
   }
 
   FT_Face ft = nullptr;
-  if (FT_New_Face(m_ft, face->file.c_str(), face->index, &ft) != 0) return nullptr;
-  if (FT_Set_Char_Size(ft, 0, em64, 72, 72) != 0) {
-    FT_Done_Face(ft);
-    return nullptr;
-  }
+  if (FT_New_Face(m_ft.get(), face->file.c_str(), face->index, &ft) != 0) return nullptr;
+  FtFacePtr owned(ft);
+  if (FT_Set_Char_Size(ft, 0, em64, 72, 72) != 0) return nullptr;
   auto font = std::shared_ptr<FontInstance>(new FontInstance());
   font->m_face = face;
+  // From here the HarfBuzz font owns the face.
+  font->m_hbFont.reset(hb_ft_font_create_referenced(owned.release()));
   font->m_ftFace = ft;
-  font->m_hbFont = hb_ft_font_create_referenced(ft);
-  font->m_hbBuffer = hb_buffer_create();
+  font->m_hbBuffer.reset(hb_buffer_create());
   font->m_synthBold = face->synthBold;
   font->m_synthItalic = face->synthItalic;
   font->m_boldAdvance = face->synthBold ? std::max(1, RoundToInt(em / 24.0)) : 0;
@@ -350,8 +358,6 @@ FontInstance::~FontInstance() {
     g_cacheBytes -= CostOf(*entry);
     GlyphLru().erase(entry);
   }
-  if (m_hbBuffer) hb_buffer_destroy(m_hbBuffer);
-  if (m_hbFont) hb_font_destroy(m_hbFont);  // releases the FT_Face it references
 }
 
 std::uint32_t FontInstance::LoadFlags() const {
@@ -393,17 +399,17 @@ int FontInstance::Shape(std::u16string_view text, std::vector<ShapedGlyph>* glyp
 int FontInstance::ShapeUncached(std::u16string_view text, std::vector<ShapedGlyph>* glyphs) {
   glyphs->clear();
   if (text.empty()) return 0;
-  hb_buffer_clear_contents(m_hbBuffer);
-  hb_buffer_add_utf16(m_hbBuffer, reinterpret_cast<const std::uint16_t*>(text.data()), int(text.size()), 0,
+  hb_buffer_clear_contents(m_hbBuffer.get());
+  hb_buffer_add_utf16(m_hbBuffer.get(), reinterpret_cast<const std::uint16_t*>(text.data()), int(text.size()), 0,
                       int(text.size()));
-  hb_buffer_guess_segment_properties(m_hbBuffer);
+  hb_buffer_guess_segment_properties(m_hbBuffer.get());
   // Text runs left to right here; right-to-left scripts keep their shaping
   // but are laid out in logical order.
-  hb_buffer_set_direction(m_hbBuffer, HB_DIRECTION_LTR);
-  hb_shape(m_hbFont, m_hbBuffer, nullptr, 0);
+  hb_buffer_set_direction(m_hbBuffer.get(), HB_DIRECTION_LTR);
+  hb_shape(m_hbFont.get(), m_hbBuffer.get(), nullptr, 0);
   unsigned count = 0;
-  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(m_hbBuffer, &count);
-  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(m_hbBuffer, &count);
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(m_hbBuffer.get(), &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(m_hbBuffer.get(), &count);
   glyphs->reserve(count);
   // A very long run at a large size goes past what an int holds: positions
   // are summed wide and stop at the int range.

@@ -27,6 +27,20 @@
 
 namespace win::text {
 
+// Owners of FreeType and HarfBuzz objects.
+struct FtFaceRelease {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using FtFacePtr = std::unique_ptr<FT_FaceRec_, FtFaceRelease>;
+struct HbFontRelease {
+  void operator()(hb_font_t* font) const { hb_font_destroy(font); }
+};
+using HbFontPtr = std::unique_ptr<hb_font_t, HbFontRelease>;
+struct HbBufferRelease {
+  void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+using HbBufferPtr = std::unique_ptr<hb_buffer_t, HbBufferRelease>;
+
 // A glyph's anti-aliased coverage: `width` x `height` bytes, its top-left
 // corner `left` pixels right of the pen and `top` pixels above the baseline.
 struct GlyphImage {
@@ -113,9 +127,11 @@ class FontInstance {
   };
 
   std::shared_ptr<FontFace> m_face;
-  FT_Face m_ftFace = nullptr;  // its own face object, set to this size
-  hb_font_t* m_hbFont = nullptr;
-  hb_buffer_t* m_hbBuffer = nullptr;  // reused by every Shape
+  // Its own face object, set to this size; the HarfBuzz font owns it and
+  // frees it with itself.
+  FT_Face m_ftFace = nullptr;
+  HbFontPtr m_hbFont;
+  HbBufferPtr m_hbBuffer;  // reused by every Shape
   bool m_synthBold = false;
   bool m_synthItalic = false;
   int m_boldAdvance = 0;
