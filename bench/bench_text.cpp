@@ -131,10 +131,11 @@ void BM_DrawTextUncached(benchmark::State& state) {
   CountGlyphs(state, before);
 }
 
-// The reference for DrawText: the caption shaped with HarfBuzz on every call
-// and its glyphs, rasterised once beforehand, blended into the same bitmap in
-// the text colour, centred as DrawText centres it. No layout, no clipping, no
-// device context.
+// The reference for DrawText: the caption shaped with HarfBuzz on every call,
+// its line filled with the background (BM_DrawText draws on a canvas in the
+// opaque mode) and its glyphs, rasterised once beforehand, blended into the
+// same bitmap in the text colour, centred as DrawText centres it. No layout,
+// no clipping, no device context.
 void BM_DirectShapeAndBlit(benchmark::State& state) {
   auto bitmap = CaptionBitmap();
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Arial"));
@@ -183,7 +184,9 @@ void BM_DirectShapeAndBlit(benchmark::State& state) {
 
   std::vector<std::uint8_t*> rows;
   for (int y = 0; y < bitmap->Height(); ++y) rows.push_back(static_cast<std::uint8_t*>(bitmap->ScanLine(y)));
-  const int baseline = 15;
+  // The cell of a 15-pixel font centred in 30 rows, and its baseline.
+  constexpr int kLineTop = 7, kLineHeight = 15;
+  const int baseline = kLineTop + 12;
   for (auto _ : state) {
     shape();
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
@@ -191,6 +194,10 @@ void BM_DirectShapeAndBlit(benchmark::State& state) {
     int width = 0;
     for (unsigned i = 0; i < count; ++i) width += (pos[i].x_advance + 32) >> 6;
     int pen = (bitmap->Width() - width) / 2;
+    for (int y = kLineTop; y < kLineTop + kLineHeight; ++y) {
+      std::uint8_t* p = rows[std::size_t(y)] + 4 * pen;
+      for (int x = 0; x < width; ++x, p += 4) p[0] = p[1] = p[2] = 0xFF;
+    }
     for (unsigned i = 0; i < count; ++i) {
       const Image& image = cache.find(info[i].codepoint)->second;
       const int x0 = pen + image.left, y0 = baseline - image.top;
