@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/Painter/GreyLevel.h"
 #include "platform/base/Assert.h"
 
 namespace {
@@ -20,19 +21,6 @@ Clipped ClipToBitmap(const vcl::TBitmap* bitmap, const vcl::TRect& rect) {
 // trunc(c * (v / 255) + 0.5) for v in 0..255, in integers: the rounded
 // quotient (2cv + 255) / 510, equal for every c and v in 0..255.
 inline std::uint8_t PremultiplyRounded(unsigned c, unsigned v) { return std::uint8_t((2 * c * v + 255) / 510); }
-
-// The grey of a pixel, trunc(0.299 R + 0.587 G + 0.114 B + 0.5). Grey pixels
-// (all three equal, as text masks are) come from a table of the same
-// expression.
-std::int32_t Grey(const std::uint8_t* p) {
-  static const auto* table = [] {
-    auto* t = new std::int32_t[256];
-    for (int m = 0; m < 256; ++m) t[m] = std::int32_t(0.299 * m + 0.587 * m + 0.114 * m + 0.5);
-    return t;
-  }();
-  if (p[0] == p[1] && p[1] == p[2]) return table[p[0]];
-  return std::int32_t(0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0] + 0.5);
-}
 
 template <bool kPremultiply>
 void WriteAlpha(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane plane) {
@@ -84,7 +72,7 @@ IntensityPlane MakeGrayPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect) {
         continue;
       }
       const std::uint8_t* p = row + bytes * std::ptrdiff_t(rect.Left + j);
-      out[j] = Grey(p);
+      out[j] = painter::GreyLevel(p);
     }
   }
   return plane;

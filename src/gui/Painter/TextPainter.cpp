@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "gui/Painter/GreyLevel.h"
 #include "gui/graphics/image.h"
 
 namespace {
@@ -220,19 +221,18 @@ int Measure(TCanvas* canvas, const Char* text, TRect& rect, win::UINT format) {
   return result;
 }
 
-// Premultiplied source-over of the part `box` of a finished image whose other
-// pixels are transparent black. Over such pixels the blend changes nothing,
-// so on a bitmap only the box is blended; a canvas goes through a copy of its
-// area, which stays whole.
-void CompositeAlphaBox(TCanvas* canvas, const TRect& rect, TBitmap* image, const InkBox&) {
-  CompositeAlpha(canvas, rect, image);
+// Premultiplied source-over of the part `box` of the rectangle from an image
+// whose pixels there start at `from`, where the rest of the rectangle would
+// get transparent black: over such pixels the blend changes nothing, so only
+// the box is blended.
+TRect BoxIn(const TRect& rect, const InkBox& box) {
+  return TRect(rect.Left + box.left, rect.Top + box.top, rect.Left + box.right, rect.Top + box.bottom);
 }
-void CompositeAlphaBox(TBitmap* bitmap, const TRect& rect, TBitmap* image, const InkBox& box) {
-  if (box.Empty()) return;
-  gs::AlphaBlendBitmapClipped(bitmap,
-                              TRect(rect.Left + box.left, rect.Top + box.top, rect.Left + box.right,
-                                    rect.Top + box.bottom),
-                              image, TPoint(box.left, box.top), 255);
+void CompositeAlphaBox(TCanvas* canvas, const TRect& rect, TBitmap* image, const InkBox& box, TPoint from) {
+  if (!box.Empty()) gs::AlphaBlendOntoCanvas(canvas, BoxIn(rect, box), image, from, 255);
+}
+void CompositeAlphaBox(TBitmap* bitmap, const TRect& rect, TBitmap* image, const InkBox& box, TPoint from) {
+  if (!box.Empty()) gs::AlphaBlendBitmapClipped(bitmap, BoxIn(rect, box), image, from, 255);
 }
 
 // The text as a premultiplied image in its font colour over the rectangle.
@@ -246,7 +246,7 @@ void PaintPlain(Target* target, const Char* text, const TRect& rect, win::UINT f
   std::unique_ptr<TBitmap> image = NewTextBitmap(canvas, rect);
   const InkBox box = RenderFreshImage(image.get(), text, format);
   if (layer) ReplaceArea(target, rect, image.get());
-  else CompositeAlphaBox(target, rect, image.get(), box);
+  else CompositeAlphaBox(target, rect, image.get(), box, TPoint(box.left, box.top));
 }
 
 // Planes kept between glow draws, so that a caption drawn again allocates
@@ -270,7 +270,7 @@ class PlaneStore {
   }
 
  private:
-  static constexpr std::size_t kKeptValues = std::size_t(1) << 16;
+  static constexpr std::size_t kKeptValues = std::size_t(1) << 14;
   std::vector<std::int32_t> m_values;
   std::vector<std::int32_t*> m_rows;
 };
@@ -282,19 +282,6 @@ PlaneStore& GreyStore() {
 PlaneStore& GlowStore() {
   static auto* store = new PlaneStore();
   return *store;
-}
-
-// The grey of a pixel, trunc(0.299 R + 0.587 G + 0.114 B + 0.5), as the grey
-// plane of the glow takes it; a text mask's pixels are grey, so a table of
-// the 256 levels serves them.
-std::int32_t GreyOf(const std::uint8_t* p) {
-  static const auto* table = [] {
-    auto* t = new std::int32_t[256];
-    for (int m = 0; m < 256; ++m) t[m] = std::int32_t(0.299 * m + 0.587 * m + 0.114 * m + 0.5);
-    return t;
-  }();
-  if (p[0] == p[1] && p[1] == p[2]) return table[p[0]];
-  return std::int32_t(0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0] + 0.5);
 }
 
 // The glow of a fresh w x h mask (all bytes zero but the text drawn on it),
@@ -334,7 +321,7 @@ std::unique_ptr<TBitmap> GlowOfFreshMask(TRadiateTextPainter& painter, TBitmap* 
     for (int x = ink.left; x < ink.right; ++x) {
       std::uint32_t v;
       std::memcpy(&v, p + 4 * x, 4);
-      if (v & 0x00FFFFFF) out[x] = GreyOf(p + 4 * x);
+      if (v & 0x00FFFFFF) out[x] = painter::GreyLevel(p + 4 * x);
     }
   }
   IntensityPlane glow = GlowStore().Plane(h, w);
@@ -426,7 +413,7 @@ class GlowCache {
   }
 
  private:
-  static constexpr std::size_t kBudget = std::size_t(512) << 10;
+  static constexpr std::size_t kBudget = std::size_t(256) << 10;
   static constexpr std::size_t kEntries = 32;
   std::list<CachedGlow> m_entries;
   std::size_t m_bytes = 0;
@@ -442,20 +429,6 @@ std::u16string KeyText(const char* text) {
   std::u16string s;
   for (const char* p = text; p && *p; ++p) s.push_back(char16_t(static_cast<unsigned char>(*p)));
   return s;
-}
-
-// A finished glow image over the part `box` of the rectangle.
-void CompositeGlow(TCanvas* canvas, const TRect& rect, const CachedGlow& glow) {
-  gs::AlphaBlendOntoCanvas(canvas,
-                           TRect(rect.Left + glow.box.left, rect.Top + glow.box.top, rect.Left + glow.box.right,
-                                 rect.Top + glow.box.bottom),
-                           glow.image.get(), TPoint(0, 0), 255);
-}
-void CompositeGlow(TBitmap* bitmap, const TRect& rect, const CachedGlow& glow) {
-  gs::AlphaBlendBitmapClipped(bitmap,
-                              TRect(rect.Left + glow.box.left, rect.Top + glow.box.top, rect.Left + glow.box.right,
-                                    rect.Top + glow.box.bottom),
-                              glow.image.get(), TPoint(0, 0), 255);
 }
 
 // The glow of the text alone, in the target's font colour.
@@ -482,7 +455,7 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
       made.image = GlowOfFreshMask(painter, mask.get(), w, h, font->Color(), made.box);
       glow = Glows().Add(std::move(made));
     }
-    if (glow->image) CompositeGlow(target, rect, *glow);
+    if (glow->image) CompositeAlphaBox(target, rect, glow->image.get(), glow->box, TPoint(0, 0));
     return;
   }
   std::unique_ptr<TBitmap> mask = NewGlowMask(canvas, rect);
