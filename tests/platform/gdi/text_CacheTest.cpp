@@ -51,9 +51,14 @@ TEST(TextCache, CachedShapingDrawsAndMeasuresAsShapingAfresh) {
   const HFONT arial = MakeFont(u"Arial", 16);
   const HFONT boldSerif = MakeFont(u"DejaVu Serif", -13, FW_BOLD);
   const HFONT italic = MakeFont(u"Arial", 22, FW_NORMAL, true);
-  const std::vector<std::u16string> texts = {
-      u"Network status: good", u"Network status: bad", u"&File", u"ffi fl office", u"a\tb\tc",
-      u"Long words wrap onto\r\nseveral lines here", u"e\u0301\u0302 \u0915\u094D\u0937", u"W"};
+  const std::vector<std::u16string> texts = {u"Network status: good",
+                                             u"Network status: bad",
+                                             u"&File",
+                                             u"ffi fl office",
+                                             u"a\tb\tc",
+                                             u"Long words wrap onto\r\nseveral lines here",
+                                             u"e\u0301\u0302 \u0915\u094D\u0937",
+                                             u"W"};
   const UINT formats[] = {DT_CENTER | DT_VCENTER | DT_SINGLELINE, DT_WORDBREAK | DT_EXPANDTABS,
                           DT_END_ELLIPSIS | DT_SINGLELINE};
   // Every text in every font twice over with the cache on, so that the second
@@ -69,8 +74,8 @@ TEST(TextCache, CachedShapingDrawsAndMeasuresAsShapingAfresh) {
             UncachedShaping off;
             fresh = Draw(font, s, format);
           }
-          SCOPED_TRACE(testing::Message() << "round " << round << ", text " << (&s - texts.data()) << ", format "
-                                          << format);
+          SCOPED_TRACE(testing::Message()
+                       << "round " << round << ", text " << (&s - texts.data()) << ", format " << format);
           EXPECT_EQ(cached.measured, fresh.measured);
           EXPECT_EQ(cached.pixels, fresh.pixels);
         }
