@@ -8,7 +8,7 @@
 // Exit status: 0 when the panel was found and told, 1 when none runs (or it
 // could not be reached), 2 on wrong usage.
 #include "platform/base/Strings.h"
-#include "platform/winsys/Backend.h"
+#include "platform/winsys/x11/X11Platform.h"
 #include "platform/winsys/User.h"
 #include "vorlane/remote.h"
 
@@ -25,6 +25,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  win::RegisterX11Backend();
   if (argc != 3) return Usage();
   std::string command = argv[1], name = argv[2];
   win::UINT message = 0;

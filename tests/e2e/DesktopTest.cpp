@@ -391,10 +391,6 @@ TEST_P(DesktopTest, MappedCentredWithAFixedSizeAndFollowedByItsWindowsWhenMovedF
 }
 
 TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
-  // FIXME: under mutter the second minimize of the panel by the compositor
-  // was not seen within the deadline when the suite ran in parallel (it
-  // passes alone); until that is understood mutter is left out here.
-  if (GetParam().wm == Wm::Mutter) GTEST_SKIP() << "mutter's minimize is not followed reliably here yet";
   StartPanel();
   if (HasFatalFailure()) return;
   std::vector<XWinInfo> places = Geometry(m_plugin);
@@ -413,11 +409,7 @@ TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
     EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
     Xdo({"windowactivate", Hex(m_panelXid)});
     EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
-    // The window manager's minimize, then the remote restore.
-    // FIXME: a minimize that follows an activation within a few hundred
-    // milliseconds is sometimes lost (the restore and the minimize race in
-    // the panel); a user's pause is waited for here until that is mended.
-    PumpFor(700);
+    // The window manager's minimize right away, then the remote restore.
     Xdo({"windowminimize", Hex(m_panelXid)});
     EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
     EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0);

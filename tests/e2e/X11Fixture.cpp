@@ -3,6 +3,7 @@
 #include "platform/winsys/Headless.h"
 #include "platform/winsys/x11/ScreenCapture.h"
 #include "platform/winsys/x11/X11Backend.h"
+#include "platform/winsys/x11/X11Platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -272,9 +273,9 @@ void X11Test::Connect(const std::string& display) {
   setenv("DISPLAY", display.c_str(), 1);
   setenv("VORLANE_PLATFORM", "x11", 1);
   win::headless::Reset();
-  auto backend = win::x11::X11Backend::Open(display.c_str());
-  ASSERT_TRUE(backend) << "cannot open " << display;
-  win::InstallBackend(std::move(backend));
+  std::optional<win::Platform> platform = win::x11::OpenPlatform(display.c_str());
+  ASSERT_TRUE(platform) << "cannot open " << display;
+  win::InstallPlatform(std::move(*platform));
   s_log.clear();
   s_colors.clear();
   s_handlers.clear();

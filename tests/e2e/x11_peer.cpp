@@ -5,6 +5,7 @@
 #include "platform/base/Strings.h"
 #include "platform/winsys/Backend.h"
 #include "platform/winsys/User.h"
+#include "platform/winsys/x11/X11Platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,6 +37,7 @@ LRESULT Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  win::RegisterX11Backend();
   std::string cls = "TMainForm", caption = "Peer";
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--class") == 0) cls = argv[i + 1];

@@ -1,11 +1,13 @@
-// Choosing the backend. A program that shows windows runs on its X display; when
+// Choosing the platform. A program that shows windows runs on its X display; when
 // none can be opened it says so and ends, since waiting on a screen nobody sees
 // would look like a hang. The headless backend runs only where it is asked for:
 // VORLANE_PLATFORM=headless (the snapshot and gallery tools, the tests), or a
-// program that links no X11 backend at all (the unit tests).
+// program that registered no display backend at all (the unit tests).
 #include "platform/winsys/Backend.h"
 
+#include "platform/base/Strings.h"
 #include "platform/winsys/HeadlessBackend.h"
+#include "platform/winsys/User.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,13 +17,13 @@
 namespace win {
 namespace {
 
-std::unique_ptr<Backend>& Slot() {
-  static auto* slot = new std::unique_ptr<Backend>;
+Platform& Slot() {
+  static auto* slot = new Platform;
   return *slot;
 }
 
-BackendFactory& X11Factory() {
-  static BackendFactory factory = nullptr;
+PlatformFactory& DisplayFactory() {
+  static PlatformFactory factory = nullptr;
   return factory;
 }
 
@@ -32,34 +34,56 @@ BackendFactory& X11Factory() {
   std::exit(1);
 }
 
-std::unique_ptr<Backend> Choose() {
+Platform Headless() { return Platform{std::make_unique<HeadlessBackend>(), nullptr, nullptr}; }
+
+Platform Choose() {
   const char* forced = std::getenv("VORLANE_PLATFORM");
   bool wantHeadless = forced && std::strcmp(forced, "headless") == 0;
   bool wantX11 = forced && std::strcmp(forced, "x11") == 0;
   if (forced && !wantHeadless && !wantX11)
     std::fprintf(stderr, "VORLANE_PLATFORM=%s is not known (headless or x11); using the display\n", forced);
-  if (wantHeadless) return std::make_unique<HeadlessBackend>();
-  if (X11Factory()) {
-    if (auto b = X11Factory()()) return b;
+  if (wantHeadless) return Headless();
+  if (DisplayFactory()) {
+    if (std::optional<Platform> p = DisplayFactory()()) return std::move(*p);
     NoDisplay("");
   }
-  if (wantX11) NoDisplay(" (this program has no X11 backend)");
-  return std::make_unique<HeadlessBackend>();
+  if (wantX11) NoDisplay(" (this program registered no X11 backend)");
+  return Headless();
+}
+
+Platform& Current() {
+  if (!Slot().screen) Slot() = Choose();
+  return Slot();
 }
 
 }  // namespace
 
-Backend& CurrentBackend() {
-  if (!Slot()) Slot() = Choose();
-  return *Slot();
+Backend& CurrentBackend() { return *Current().screen; }
+
+ForeignWindows* CurrentForeignWindows() { return Current().foreignWindows.get(); }
+
+MessageBoxes& CurrentMessageBoxes() {
+  static StandardErrorBoxes standardError;
+  MessageBoxes* boxes = Current().messageBoxes.get();
+  return boxes ? *boxes : standardError;
 }
 
-std::unique_ptr<Backend> InstallBackend(std::unique_ptr<Backend> backend) {
-  std::unique_ptr<Backend> old = std::move(Slot());
-  Slot() = std::move(backend);
+int StandardErrorBoxes::Show(HWND, std::u16string_view text, std::u16string_view caption, UINT) {
+  std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
+  std::fflush(stderr);
+  return IDOK;
+}
+
+Platform InstallPlatform(Platform platform) {
+  Platform old = std::move(Slot());
+  Slot() = std::move(platform);
   return old;
 }
 
-void RegisterX11BackendFactory(BackendFactory factory) { X11Factory() = factory; }
+std::unique_ptr<Backend> InstallBackend(std::unique_ptr<Backend> backend) {
+  return InstallPlatform(Platform{std::move(backend), nullptr, nullptr}).screen;
+}
+
+void RegisterDisplayBackend(PlatformFactory factory) { DisplayFactory() = factory; }
 
 }  // namespace win

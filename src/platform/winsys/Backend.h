@@ -4,15 +4,20 @@
 // The window system keeps every window, message, timer and pixel itself; a
 // backend supplies what only a screen can: its size and work area, the clock,
 // waiting for events, native top-level windows that show the composed surfaces,
-// pointer grabs, the interactive move and what other processes can see. The
-// backend reports input back through the functions in `win::input` below, so
-// injected and real input take the same road.
+// pointer grabs and the interactive move. The backend reports input back
+// through the functions in `win::input` below, so injected and real input take
+// the same road. A platform is a screen backend with what goes with that
+// screen: the windows of other processes (ForeignWindows.h) and message boxes
+// (MessageBoxes.h).
 //
-// The backend is chosen on first use: VORLANE_PLATFORM=headless asks for the
-// headless backend; otherwise a program that links the X11 backend runs on its
-// display, and ends with "cannot open display ..." when none opens. Programs
-// without the X11 backend (unit tests) run headless.
+// The platform is chosen on first use: VORLANE_PLATFORM=headless asks for the
+// headless one; otherwise a program that registered a display backend
+// (`RegisterX11Backend`) runs on its display, and ends with "cannot open
+// display ..." when none opens. Programs that registered none (unit tests) run
+// headless.
 #include "platform/base/Types.h"
+#include "platform/winsys/ForeignWindows.h"
+#include "platform/winsys/MessageBoxes.h"
 
 #include <functional>
 #include <memory>
@@ -75,24 +80,29 @@ class Backend {
   // false when the window system should follow the pointer itself.
   virtual bool BeginNativeMove(HWND hwnd, POINT pointer) = 0;
 
-  // Windows of other processes; the headless backend sees none.
-  virtual HWND FindForeignWindow(const char16_t* className, const char16_t* caption) = 0;
-  virtual bool PostForeignMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) = 0;
+};
 
-  // A modal box with an OK button; returns the answer.
-  virtual int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) = 0;
+// A screen backend and what goes with its screen. Members are destroyed last
+// to first: the foreign windows and boxes before the screen they use.
+struct Platform {
+  std::unique_ptr<Backend> screen;
+  std::unique_ptr<ForeignWindows> foreignWindows;  // null: other processes are not seen
+  std::unique_ptr<MessageBoxes> messageBoxes;      // null: standard error, answered OK
 };
 
 // The backend in use, chosen on first call.
 Backend& CurrentBackend();
-// Replaces the backend; the window system must hold no windows (tests reset it
-// first). Returns the previous one.
+// Replaces the platform; the window system must hold no windows (tests reset
+// it first). Returns the previous one.
+Platform InstallPlatform(Platform platform);
+// Replaces the platform by a screen alone (no foreign windows, message boxes
+// on standard error). Returns the previous screen.
 std::unique_ptr<Backend> InstallBackend(std::unique_ptr<Backend> backend);
 
-// The X11 library sets this from a static initializer, so the window system
-// does not depend on it. The factory returns nullptr when no display opens.
-using BackendFactory = std::unique_ptr<Backend> (*)();
-void RegisterX11BackendFactory(BackendFactory factory);
+// A program that shows windows registers the backend of its display once, at
+// its start. The factory returns nothing when no display opens.
+using PlatformFactory = std::optional<Platform> (*)();
+void RegisterDisplayBackend(PlatformFactory factory);
 
 // What a backend shows of a top-level window, in the window system's terms.
 TopLevelView DescribeTopLevel(HWND hwnd);
@@ -100,11 +110,6 @@ TopLevelView DescribeTopLevel(HWND hwnd);
 bool AcceptsForeignMessage(HWND hwnd, UINT msg);
 // Top-level windows, top first.
 std::vector<HWND> TopLevelZOrder();
-
-// Message boxes: a hook replaces the backend's box (tests record boxes with it)
-// and its result is the answer. Returns the hook installed before.
-using MessageBoxHook = std::function<int(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type)>;
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 // How a backend reports input and screen changes. Coordinates are screen pixels.
 namespace input {

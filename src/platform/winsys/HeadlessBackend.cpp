@@ -144,11 +144,6 @@ HBITMAP HeadlessBackend::Presented(HWND hwnd) const {
   return it == m_front.end() ? 0 : it->second;
 }
 
-int HeadlessBackend::ShowMessageBox(HWND, std::u16string_view text, std::u16string_view caption, UINT) {
-  std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
-  return IDOK;
-}
-
 void HeadlessBackend::SetScreen(SIZE screen, RECT workArea) {
   SIZE oldScreen = m_screen;
   RECT oldWork = m_workArea;

@@ -41,9 +41,6 @@ class HeadlessBackend final : public Backend {
   void Present(HWND hwnd, HRGN damage) override;
   void GrabPointer(HWND) override {}
   bool BeginNativeMove(HWND, POINT) override { return false; }
-  HWND FindForeignWindow(const char16_t*, const char16_t*) override { return 0; }
-  bool PostForeignMessage(HWND, UINT, WPARAM, LPARAM) override { return false; }
-  int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override;
 
   // The virtual clock.
   void SetNow(DWORD now) { m_now = now; }

@@ -170,7 +170,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return Call(hw
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (Post(hwnd, msg, wp, lp)) return TRUE;
-  return CurrentBackend().PostForeignMessage(hwnd, msg, wp, lp) ? TRUE : FALSE;
+  ForeignWindows* foreign = CurrentForeignWindows();
+  return foreign && foreign->Post(hwnd, msg, wp, lp) ? TRUE : FALSE;
 }
 
 BOOL ChangeWindowMessageFilterEx(HWND hwnd, UINT msg, DWORD action, void*) {

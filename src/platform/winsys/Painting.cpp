@@ -12,19 +12,6 @@
 
 namespace win::detail {
 
-Rgn& Rgn::operator=(Rgn&& o) noexcept {
-  if (this != &o) {
-    if (m_h) DeleteObject(m_h);
-    m_h = o.m_h;
-    o.m_h = 0;
-  }
-  return *this;
-}
-
-Rgn::~Rgn() {
-  if (m_h) DeleteObject(m_h);
-}
-
 HRGN CopyRgn(HRGN src) {
   HRGN r = CreateRectRgn(0, 0, 0, 0);
   if (src) CombineRgn(r, src, 0, RGN_COPY);

@@ -73,7 +73,7 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
   std::u16string_view t = text ? std::u16string_view(text) : std::u16string_view();
   std::u16string_view c = caption ? std::u16string_view(caption) : std::u16string_view(u"Error");
   if (BoxHook()) return BoxHook()(owner, t, c, type);
-  return CurrentBackend().ShowMessageBox(owner, t, c, type);
+  return CurrentMessageBoxes().Show(owner, t, c, type);
 }
 
 namespace input {

@@ -186,25 +186,7 @@ void KillTimersOf(HWND hwnd);
 void ResetState();
 
 // A region that deletes itself.
-class Rgn {
- public:
-  Rgn() = default;
-  explicit Rgn(HRGN h) : m_h(h) {}
-  Rgn(const Rgn&) = delete;
-  Rgn& operator=(const Rgn&) = delete;
-  Rgn(Rgn&& o) noexcept : m_h(o.m_h) { o.m_h = 0; }
-  Rgn& operator=(Rgn&& o) noexcept;
-  ~Rgn();
-  HRGN get() const { return m_h; }
-  HRGN release() {
-    HRGN h = m_h;
-    m_h = 0;
-    return h;
-  }
-
- private:
-  HRGN m_h = 0;
-};
+using Rgn = GdiOwned<HRGN>;
 HRGN CopyRgn(HRGN src);
 bool RgnEmpty(HRGN rgn);
 

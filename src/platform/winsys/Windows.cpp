@@ -486,7 +486,8 @@ HWND FindWindowW(const char16_t* className, const char16_t* caption) {
     if (caption && w->text != caption) continue;
     return h;
   }
-  return CurrentBackend().FindForeignWindow(className, caption);
+  ForeignWindows* foreign = CurrentForeignWindows();
+  return foreign ? foreign->Find(className, caption) : 0;
 }
 
 }  // namespace win

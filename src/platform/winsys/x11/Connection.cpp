@@ -66,15 +66,17 @@ std::unique_ptr<Connection> Connection::Open(const char* name) {
   // Messages may be posted to windows of other processes from any thread.
   static const bool threads = XInitThreads() != 0;
   (void)threads;
-  Display* d = XOpenDisplay(name);
+  DisplayPtr d(XOpenDisplay(name));
   if (!d) return nullptr;
   XSetErrorHandler(&OnXError);
   XSetIOErrorHandler(&OnXIoError);
-  return std::unique_ptr<Connection>(new Connection(d));
+  return std::unique_ptr<Connection>(new Connection(std::move(d)));
 }
 
-Connection::Connection(Display* display)
-    : m_display(display), m_screen(DefaultScreen(display)), m_root(RootWindow(display, m_screen)) {
+Connection::Connection(DisplayPtr opened)
+    : m_display(std::move(opened)),
+      m_screen(DefaultScreen(m_display.get())),
+      m_root(RootWindow(m_display.get(), m_screen)) {
   const std::string cmName = "_NET_WM_CM_S" + std::to_string(m_screen);
   const char* names[] = {"WM_PROTOCOLS",
                          "WM_DELETE_WINDOW",
@@ -108,25 +110,23 @@ Connection::Connection(Display* display)
   constexpr int n = sizeof names / sizeof names[0];
   static_assert(sizeof(Atoms) == n * sizeof(Atom));
   Atom got[n];
-  XInternAtoms(m_display, const_cast<char**>(names), n, False, got);
+  XInternAtoms(display(), const_cast<char**>(names), n, False, got);
   Atom* out = &m_atoms.wmProtocols;
   for (int i = 0; i < n; ++i) out[i] = got[i];
   // Holding a key must not look like repeated presses and releases.
-  XkbSetDetectableAutoRepeat(m_display, True, nullptr);
+  XkbSetDetectableAutoRepeat(display(), True, nullptr);
   QueryExtensions();
   FindArgbVisual();
 }
 
-Connection::~Connection() { XCloseDisplay(m_display); }
-
 void Connection::QueryExtensions() {
   int event = 0, error = 0;
-  m_shape = XShapeQueryExtension(m_display, &event, &error);
+  m_shape = XShapeQueryExtension(display(), &event, &error);
   int major = 0, minor = 0;
-  if (m_shape && XShapeQueryVersion(m_display, &major, &minor)) m_inputShape = major > 1 || (major == 1 && minor >= 1);
-  m_shm = XShmQueryExtension(m_display);
+  if (m_shape && XShapeQueryVersion(display(), &major, &minor)) m_inputShape = major > 1 || (major == 1 && minor >= 1);
+  m_shm = XShmQueryExtension(display());
   if (const char* off = std::getenv("VORLANE_X11_NO_SHM"); off && *off && *off != '0') m_shm = false;
-  m_randr = XRRQueryExtension(m_display, &m_randrEvent, &error);
+  m_randr = XRRQueryExtension(display(), &m_randrEvent, &error);
 }
 
 void Connection::FindArgbVisual() {
@@ -135,17 +135,16 @@ void Connection::FindArgbVisual() {
   want.depth = 32;
   want.c_class = TrueColor;
   int count = 0;
-  XVisualInfo* list =
-      XGetVisualInfo(m_display, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
+  XMemory<XVisualInfo> list(
+      XGetVisualInfo(display(), VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count));
   for (int i = 0; i < count; ++i) {
-    const XVisualInfo& v = list[i];
+    const XVisualInfo& v = list.get()[i];
     // Alpha in the top byte, colours where our pixels keep them.
     if (v.red_mask == 0xFF0000 && v.green_mask == 0xFF00 && v.blue_mask == 0xFF) {
       m_argbVisual = v.visual;
       break;
     }
   }
-  if (list) XFree(list);
 }
 
 bool Connection::WindowManagerSupports(Atom atom) const {
@@ -159,34 +158,38 @@ std::string Connection::ReadString(::Window w, Atom property, Atom type) const {
   Atom actual = None;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string out;
-  ErrorTrap trap(m_display);
-  if (XGetWindowProperty(m_display, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &data) ==
-          Success &&
-      data && format == 8 && actual == type) {
-    out.assign(reinterpret_cast<const char*>(data), count);
-  }
-  if (data) XFree(data);
-  return out;
+  unsigned char* raw = nullptr;
+  ErrorTrap trap(display());
+  int status = XGetWindowProperty(display(), w, property, 0, 4096, False, type, &actual, &format, &count, &after, &raw);
+  XMemory<unsigned char> data(raw);
+  if (status != Success || !data || format != 8 || actual != type) return {};
+  return std::string(reinterpret_cast<const char*>(data.get()), count);
 }
 
 std::vector<long> Connection::ReadCardinals(::Window w, Atom property, Atom type) const {
   Atom actual = None;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<long> out;
-  ErrorTrap trap(m_display);
-  if (XGetWindowProperty(m_display, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &data) ==
-          Success &&
-      data && format == 32 && actual == type) {
-    // Format 32 properties arrive as an array of long, whatever its width.
-    const long* v = reinterpret_cast<const long*>(data);
-    out.assign(v, v + count);
+  unsigned char* raw = nullptr;
+  ErrorTrap trap(display());
+  int status = XGetWindowProperty(display(), w, property, 0, 4096, False, type, &actual, &format, &count, &after, &raw);
+  XMemory<unsigned char> data(raw);
+  if (status != Success || !data || format != 32 || actual != type) return {};
+  // Format 32 properties arrive as an array of long, whatever its width.
+  const long* v = reinterpret_cast<const long*>(data.get());
+  return std::vector<long>(v, v + count);
+}
+
+void Connection::WriteTitle(::Window w, const std::string& utf8) const {
+  XChangeProperty(display(), w, m_atoms.netWmName, m_atoms.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+  std::string copy = utf8;
+  char* list[] = {copy.data()};
+  XTextProperty text{};
+  if (Xutf8TextListToTextProperty(display(), list, 1, XStdICCTextStyle, &text) >= Success) {
+    XMemory<unsigned char> value(text.value);
+    XSetWMName(display(), w, &text);
   }
-  if (data) XFree(data);
-  return out;
 }
 
 }  // namespace win::x11

@@ -6,6 +6,8 @@
 // between clients and are ignored; other errors are reported on standard error.
 // A lost connection ends the program with a message, since nothing can be shown
 // any more.
+#include "platform/winsys/x11/XResources.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -29,11 +31,10 @@ class Connection {
  public:
   // nullptr when no display can be opened (`name` nullptr: $DISPLAY).
   static std::unique_ptr<Connection> Open(const char* name = nullptr);
-  ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  Display* display() const { return m_display; }
+  Display* display() const { return m_display.get(); }
   int screen() const { return m_screen; }
   ::Window root() const { return m_root; }
   const Atoms& atoms() const { return m_atoms; }
@@ -53,13 +54,16 @@ class Connection {
   // Properties of any window; empty when missing or the window is gone.
   std::string ReadString(::Window w, Atom property, Atom type) const;
   std::vector<long> ReadCardinals(::Window w, Atom property, Atom type = XA_CARDINAL) const;
+  // A window's title for every reader: _NET_WM_NAME in UTF-8, and WM_NAME
+  // (Latin-1 text as STRING, anything else as compound text).
+  void WriteTitle(::Window w, const std::string& utf8) const;
 
  private:
-  explicit Connection(Display* display);
+  explicit Connection(DisplayPtr display);
   void QueryExtensions();
   void FindArgbVisual();
 
-  Display* m_display;
+  DisplayPtr m_display;
   int m_screen;
   ::Window m_root;
   Atoms m_atoms{};

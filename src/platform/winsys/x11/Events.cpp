@@ -200,6 +200,13 @@ bool X11Backend::ShownIconicByWindowManager(::Window xid) const {
   return false;
 }
 
+bool X11Backend::OwnerShownIconic(HWND owned) const {
+  // The owner's state as the window manager has it now, not as its events
+  // have reached us: a window manager may iconify the owned windows first.
+  TopLevel* owner = Find(GetAncestor(owned, GA_ROOTOWNER));
+  return owner && ShownIconicByWindowManager(owner->xid());
+}
+
 void X11Backend::FollowWindowManagerState(HWND hwnd) {
   TopLevel* t = Find(hwnd);
   if (!t || !m_wmStates) return;
@@ -224,8 +231,11 @@ void X11Backend::FollowWindowManagerState(HWND hwnd) {
     if (!owned && IsIconic(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
   }
   // Where the window system wants something else of an owned window (hidden
-  // with its minimized owner, say), it says so again.
-  if (owned) SyncWindow(hwnd);
+  // with its minimized owner, say), it says so again. Not while its owner is
+  // iconic too: the owner's minimize is on its way to the program, and
+  // mapping the owned window again now would make the window manager
+  // restore the whole group.
+  if (owned && !(iconic && OwnerShownIconic(hwnd))) SyncWindow(hwnd);
 }
 
 void X11Backend::OnFocusIn(XEvent& e) {

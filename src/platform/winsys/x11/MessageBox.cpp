@@ -37,12 +37,12 @@ class ModalBox {
   X11Backend& m_backend;
   Display* m_display;
   std::u16string m_text;
-  HFONT m_font = 0;
+  GdiOwned<HFONT> m_font;
   SIZE m_size{};
   RECT m_textRect{};
   RECT m_button{};
-  HBITMAP m_pixels = 0;
-  ::Window m_window = None;
+  GdiOwned<HBITMAP> m_pixels;
+  UniqueWindow m_window;
   std::unique_ptr<Presenter> m_presenter;
   bool m_pressed = false;
   bool m_done = false;
@@ -54,24 +54,22 @@ ModalBox::ModalBox(X11Backend& backend, HWND owner, std::u16string_view text, st
   lf.lfHeight = -13;
   std::u16string face = u"DejaVu Sans";
   std::copy(face.begin(), face.end(), lf.lfFaceName);
-  m_font = CreateFontIndirectW(&lf);
+  m_font.reset(CreateFontIndirectW(&lf));
   Layout();
-  m_pixels = CreateDIBitmap32(int(m_size.cx), int(m_size.cy), 32);
+  m_pixels.reset(CreateDIBitmap32(int(m_size.cx), int(m_size.cy), 32));
   Draw(false);
   Show(owner, caption);
 }
 
 ModalBox::~ModalBox() {
   m_presenter.reset();
-  if (m_window != None) XDestroyWindow(m_display, m_window);
+  m_window.reset();
   XFlush(m_display);
-  if (m_pixels) DeleteObject(m_pixels);
-  if (m_font) DeleteObject(m_font);
 }
 
 void ModalBox::Layout() {
   HDC dc = CreateCompatibleDC(0);
-  HGDIOBJ old = SelectObject(dc, m_font);
+  HGDIOBJ old = SelectObject(dc, m_font.get());
   RECT r{0, 0, kTextWidth, 0};
   DrawTextW(dc, m_text.c_str(), int(m_text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
@@ -86,30 +84,27 @@ void ModalBox::Layout() {
 
 void ModalBox::Draw(bool pressed) {
   HDC dc = CreateCompatibleDC(0);
-  HGDIOBJ oldBmp = SelectObject(dc, m_pixels);
-  HGDIOBJ oldFont = SelectObject(dc, m_font);
+  HGDIOBJ oldBmp = SelectObject(dc, m_pixels.get());
+  HGDIOBJ oldFont = SelectObject(dc, m_font.get());
   RECT all{0, 0, m_size.cx, m_size.cy};
-  HBRUSH face = CreateSolidBrush(RGB(240, 240, 240));
-  HBRUSH edge = CreateSolidBrush(RGB(112, 112, 112));
-  HBRUSH button = CreateSolidBrush(pressed ? RGB(204, 228, 247) : RGB(225, 225, 225));
-  FillRect(dc, &all, face);
-  FillRect(dc, &m_button, edge);
+  GdiOwned<HBRUSH> face(CreateSolidBrush(RGB(240, 240, 240)));
+  GdiOwned<HBRUSH> edge(CreateSolidBrush(RGB(112, 112, 112)));
+  GdiOwned<HBRUSH> button(CreateSolidBrush(pressed ? RGB(204, 228, 247) : RGB(225, 225, 225)));
+  FillRect(dc, &all, face.get());
+  FillRect(dc, &m_button, edge.get());
   RECT inner = m_button;
   InflateRect(&inner, -1, -1);
-  FillRect(dc, &inner, button);
+  FillRect(dc, &inner, button.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   RECT text = m_textRect;
   DrawTextW(dc, m_text.c_str(), int(m_text.size()), &text, DT_WORDBREAK | DT_NOPREFIX);
   RECT label = m_button;
   DrawTextW(dc, u"OK", 2, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  DeleteObject(face);
-  DeleteObject(edge);
-  DeleteObject(button);
   SelectObject(dc, oldFont);
   SelectObject(dc, oldBmp);
   DeleteDC(dc);
-  if (m_presenter) m_presenter->Put(m_pixels, {all});
+  if (m_presenter) m_presenter->Put(m_pixels.get(), {all});
 }
 
 void ModalBox::Show(HWND owner, std::u16string_view caption) {
@@ -121,45 +116,37 @@ void ModalBox::Show(HWND owner, std::u16string_view caption) {
   int x = int(area.left + (area.Width() - m_size.cx) / 2), y = int(area.top + (area.Height() - m_size.cy) / 2);
   XSetWindowAttributes a{};
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
-  m_window = XCreateWindow(m_display, c.root(), x, y, unsigned(m_size.cx), unsigned(m_size.cy), 0, CopyFromParent,
-                           InputOutput, CopyFromParent, CWEventMask, &a);
-  std::string title = ToUtf8(caption);
-  XChangeProperty(m_display, m_window, at.netWmName, at.utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
-  char* list[] = {title.data()};
-  XTextProperty name{};
-  if (Xutf8TextListToTextProperty(m_display, list, 1, XStdICCTextStyle, &name) >= Success) {
-    XSetWMName(m_display, m_window, &name);
-    XFree(name.value);
-  }
+  m_window = UniqueWindow(m_display, XCreateWindow(m_display, c.root(), x, y, unsigned(m_size.cx), unsigned(m_size.cy),
+                                                  0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &a));
+  c.WriteTitle(m_window.get(), ToUtf8(caption));
   char cls[] = "VorlaneMessageBox";
   XClassHint hint{cls, cls};
-  XSetClassHint(m_display, m_window, &hint);
+  XSetClassHint(m_display, m_window.get(), &hint);
   Atom type = at.netWmWindowTypeDialog;
-  XChangeProperty(m_display, m_window, at.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+  XChangeProperty(m_display, m_window.get(), at.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
-  if (::Window o = m_backend.XWindowOf(owner ? GetAncestor(owner, GA_ROOT) : 0)) XSetTransientForHint(m_display, m_window, o);
+  if (::Window o = m_backend.XWindowOf(owner ? GetAncestor(owner, GA_ROOT) : 0)) XSetTransientForHint(m_display, m_window.get(), o);
   XSizeHints size{};
   size.flags = USPosition | PPosition | PMinSize | PMaxSize;
   size.x = x;
   size.y = y;
   size.min_width = size.max_width = int(m_size.cx);
   size.min_height = size.max_height = int(m_size.cy);
-  XSetWMNormalHints(m_display, m_window, &size);
+  XSetWMNormalHints(m_display, m_window.get(), &size);
   Atom protocols[] = {at.wmDeleteWindow};
-  XSetWMProtocols(m_display, m_window, protocols, 1);
-  m_presenter = std::make_unique<Presenter>(c, m_window, DefaultVisual(m_display, c.screen()),
+  XSetWMProtocols(m_display, m_window.get(), protocols, 1);
+  m_presenter = std::make_unique<Presenter>(c, m_window.get(), DefaultVisual(m_display, c.screen()),
                                             DefaultDepth(m_display, c.screen()));
-  XMapRaised(m_display, m_window);
+  XMapRaised(m_display, m_window.get());
   XFlush(m_display);
 }
 
 // Returns true when the event belonged to the box.
 bool ModalBox::Handle(XEvent& e) {
-  if (e.xany.window != m_window) return false;
+  if (e.xany.window != m_window.get()) return false;
   switch (e.type) {
     case Expose:
-      if (e.xexpose.count == 0) m_presenter->Put(m_pixels, {RECT{0, 0, m_size.cx, m_size.cy}});
+      if (e.xexpose.count == 0) m_presenter->Put(m_pixels.get(), {RECT{0, 0, m_size.cx, m_size.cy}});
       break;
     case ButtonPress:
       if (e.xbutton.button == Button1 && InButton(e.xbutton.x, e.xbutton.y)) {
@@ -205,12 +192,27 @@ int ModalBox::Run() {
   return IDOK;
 }
 
-int X11Backend::ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT) {
-  // Also on standard error, for logs and for users without the display.
-  std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
-  std::fflush(stderr);
-  ModalBox box(*this, owner, text, caption);
-  return box.Run();
+namespace {
+
+class X11MessageBoxes final : public MessageBoxes {
+ public:
+  explicit X11MessageBoxes(X11Backend& backend) : m_backend(backend) {}
+  int Show(HWND owner, std::u16string_view text, std::u16string_view caption, UINT) override {
+    // Also on standard error, for logs and for users without the display.
+    std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
+    std::fflush(stderr);
+    ModalBox box(m_backend, owner, text, caption);
+    return box.Run();
+  }
+
+ private:
+  X11Backend& m_backend;
+};
+
+}  // namespace
+
+std::unique_ptr<MessageBoxes> MakeMessageBoxes(X11Backend& backend) {
+  return std::make_unique<X11MessageBoxes>(backend);
 }
 
 }  // namespace win::x11

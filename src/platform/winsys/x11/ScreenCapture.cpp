@@ -1,4 +1,5 @@
 #include "platform/winsys/x11/ScreenCapture.h"
+#include "platform/winsys/x11/XResources.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,27 +19,24 @@ BYTE Channel(unsigned long pixel, unsigned long mask) {
 }  // namespace
 
 HBITMAP CaptureScreen(const char* displayName) {
-  Display* d = XOpenDisplay(displayName);
-  if (!d) return 0;
+  DisplayPtr display(XOpenDisplay(displayName));
+  if (!display) return 0;
+  Display* d = display.get();
   int screen = DefaultScreen(d);
   int width = DisplayWidth(d, screen), height = DisplayHeight(d, screen);
-  XImage* image = XGetImage(d, RootWindow(d, screen), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  HBITMAP out = 0;
-  if (image) {
-    out = CreateDIBitmap32(width, height, 32);
-    for (int y = 0; y < height; ++y) {
-      BYTE* row = BitmapRow(out, y);
-      for (int x = 0; x < width; ++x) {
-        unsigned long p = XGetPixel(image, x, y);
-        row[x * 4 + 0] = Channel(p, image->blue_mask);
-        row[x * 4 + 1] = Channel(p, image->green_mask);
-        row[x * 4 + 2] = Channel(p, image->red_mask);
-        row[x * 4 + 3] = 255;
-      }
+  Image image(XGetImage(d, RootWindow(d, screen), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap));
+  if (!image) return 0;
+  HBITMAP out = CreateDIBitmap32(width, height, 32);
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = BitmapRow(out, y);
+    for (int x = 0; x < width; ++x) {
+      unsigned long p = XGetPixel(image.get(), x, y);
+      row[x * 4 + 0] = Channel(p, image->blue_mask);
+      row[x * 4 + 1] = Channel(p, image->green_mask);
+      row[x * 4 + 2] = Channel(p, image->red_mask);
+      row[x * 4 + 3] = 255;
     }
-    XDestroyImage(image);
   }
-  XCloseDisplay(d);
   return out;
 }
 

@@ -67,8 +67,6 @@ TopLevel::TopLevel(Connection& connection, HWND hwnd) : m_conn(connection), m_hw
 
 TopLevel::~TopLevel() {
   Destroy();
-  if (m_shape) DeleteObject(m_shape);
-  if (m_mask) DeleteObject(m_mask);
 }
 
 void TopLevel::Create(bool argb) {
@@ -82,8 +80,8 @@ void TopLevel::Create(bool argb) {
     // border pixel, or the server refuses it.
     visual = m_conn.argbVisual();
     depth = 32;
-    m_colormap = XCreateColormap(d, m_conn.root(), visual, AllocNone);
-    a.colormap = m_colormap;
+    m_colormap = UniqueColormap(d, XCreateColormap(d, m_conn.root(), visual, AllocNone));
+    a.colormap = m_colormap.get();
     a.border_pixel = 0;
     a.background_pixel = 0;
     mask |= CWColormap | CWBorderPixel | CWBackPixel;
@@ -94,11 +92,13 @@ void TopLevel::Create(bool argb) {
   a.backing_store = NotUseful;
   a.bit_gravity = NorthWestGravity;
   RECT r = DescribeTopLevel(m_hwnd).rect;
-  m_xid = XCreateWindow(d, m_conn.root(), int(r.left), int(r.top), unsigned(std::max<LONG>(1, r.Width())),
-                        unsigned(std::max<LONG>(1, r.Height())), 0, depth, InputOutput, visual, mask, &a);
+  m_window = UniqueWindow(d, XCreateWindow(d, m_conn.root(), int(r.left), int(r.top),
+                                           unsigned(std::max<LONG>(1, r.Width())),
+                                           unsigned(std::max<LONG>(1, r.Height())), 0, depth, InputOutput, visual,
+                                           mask, &a));
   m_argb = argb;
   m_placed = r;
-  m_presenter = std::make_unique<Presenter>(m_conn, m_xid, visual, depth);
+  m_presenter = std::make_unique<Presenter>(m_conn, xid(), visual, depth);
   m_mapState = MapState::Withdrawn;
   m_className.reset();
   m_caption.reset();
@@ -111,41 +111,37 @@ void TopLevel::Create(bool argb) {
   m_opacity.reset();
   m_shaped = false;
   m_clickThrough = false;
-  if (m_shape) DeleteObject(m_shape);
-  m_shape = 0;
+  m_shape.reset();
   m_maskPixels = 0;
   SetFixedProperties();
 }
 
 void TopLevel::Destroy() {
-  if (m_xid == None) return;
-  Display* d = m_conn.display();
+  if (!m_window) return;
   m_presenter.reset();
-  XDestroyWindow(d, m_xid);
-  if (m_colormap != None) XFreeColormap(d, m_colormap);
-  m_colormap = None;
-  m_xid = None;
-  XFlush(d);
+  m_window.reset();
+  m_colormap.reset();
+  XFlush(m_conn.display());
 }
 
 void TopLevel::SetFixedProperties() {
   Display* d = m_conn.display();
   const Atoms& at = m_conn.atoms();
   long pid = long(getpid());
-  XChangeProperty(d, m_xid, at.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
+  XChangeProperty(d, xid(), at.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
                   1);
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) {
-    XChangeProperty(d, m_xid, at.wmClientMachine, XA_STRING, 8, PropModeReplace,
+    XChangeProperty(d, xid(), at.wmClientMachine, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<unsigned char*>(host), int(std::strlen(host)));
   }
   Atom protocols[] = {at.wmDeleteWindow};
-  XSetWMProtocols(d, m_xid, protocols, 1);
+  XSetWMProtocols(d, xid(), protocols, 1);
   XWMHints hints{};
   hints.flags = InputHint | StateHint;
   hints.input = True;
   hints.initial_state = NormalState;
-  XSetWMHints(d, m_xid, &hints);
+  XSetWMHints(d, xid(), &hints);
 }
 
 bool TopLevel::Sync(const WantedState& want) {
@@ -172,28 +168,18 @@ void TopLevel::SyncProperties(const WantedState& want) {
   if (m_className != want.className) {
     std::string cls = ToUtf8(want.className);
     XClassHint hint{const_cast<char*>(cls.c_str()), const_cast<char*>(cls.c_str())};
-    XSetClassHint(d, m_xid, &hint);
+    XSetClassHint(d, xid(), &hint);
     m_className = want.className;
   }
   if (m_caption != want.caption) {
-    std::string name = ToUtf8(want.caption);
-    XChangeProperty(d, m_xid, at.netWmName, at.utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(name.data()), int(name.size()));
-    // WM_NAME for older readers: Latin-1 text as STRING, anything else as
-    // compound text.
-    char* list[] = {name.data()};
-    XTextProperty text{};
-    if (Xutf8TextListToTextProperty(d, list, 1, XStdICCTextStyle, &text) >= Success) {
-      XSetWMName(d, m_xid, &text);
-      XFree(text.value);
-    }
+    m_conn.WriteTitle(xid(), ToUtf8(want.caption));
     m_caption = want.caption;
   }
   if (m_transientFor != want.transientFor) {
     if (want.transientFor != None)
-      XSetTransientForHint(d, m_xid, want.transientFor);
+      XSetTransientForHint(d, xid(), want.transientFor);
     else
-      XDeleteProperty(d, m_xid, XA_WM_TRANSIENT_FOR);
+      XDeleteProperty(d, xid(), XA_WM_TRANSIENT_FOR);
     m_transientFor = want.transientFor;
   }
   if (m_motifOwned != want.owned) WriteMotifHints(want);
@@ -203,7 +189,7 @@ void TopLevel::SyncProperties(const WantedState& want) {
               : (want.exStyle & WS_EX_TOOLWINDOW) ? at.netWmWindowTypeUtility
                                                    : at.netWmWindowTypeNormal;
   if (m_windowType != type) {
-    XChangeProperty(d, m_xid, at.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
+    XChangeProperty(d, xid(), at.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
                     1);
     m_windowType = type;
   }
@@ -216,10 +202,10 @@ void TopLevel::SyncProperties(const WantedState& want) {
   if (m_opacity != opacity) {
     if (opacity) {
       unsigned long v = *opacity;
-      XChangeProperty(d, m_xid, at.netWmWindowOpacity, XA_CARDINAL, 32, PropModeReplace,
+      XChangeProperty(d, xid(), at.netWmWindowOpacity, XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&v), 1);
     } else {
-      XDeleteProperty(d, m_xid, at.netWmWindowOpacity);
+      XDeleteProperty(d, xid(), at.netWmWindowOpacity);
     }
     m_opacity = opacity;
   }
@@ -233,7 +219,7 @@ void TopLevel::WriteMotifHints(const WantedState& want) {
   constexpr long kMove = 4, kMinimize = 8, kClose = 32;
   long functions = want.owned ? (kMinimize | kClose) : (kMove | kMinimize | kClose);
   long motif[5] = {kFunctions | kDecorations, functions, 0, 0, 0};
-  XChangeProperty(m_conn.display(), m_xid, m_conn.atoms().motifWmHints, m_conn.atoms().motifWmHints, 32,
+  XChangeProperty(m_conn.display(), xid(), m_conn.atoms().motifWmHints, m_conn.atoms().motifWmHints, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
   m_motifOwned = want.owned;
 }
@@ -245,7 +231,7 @@ void TopLevel::WriteNormalHints(const RECT& r) {
   size.y = int(r.top);
   size.width = size.min_width = size.max_width = int(std::max<LONG>(1, r.Width()));
   size.height = size.min_height = size.max_height = int(std::max<LONG>(1, r.Height()));
-  XSetWMNormalHints(m_conn.display(), m_xid, &size);
+  XSetWMNormalHints(m_conn.display(), xid(), &size);
   m_hintedSize = SIZE{r.Width(), r.Height()};
 }
 
@@ -258,7 +244,7 @@ void TopLevel::WriteNetWmState(const WantedState& want) {
     states.push_back(at.netWmStateSkipPager);
   }
   if (topmost) states.push_back(at.netWmStateAbove);
-  XChangeProperty(m_conn.display(), m_xid, at.netWmState, XA_ATOM, 32, PropModeReplace,
+  XChangeProperty(m_conn.display(), xid(), at.netWmState, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
 }
 
@@ -273,7 +259,7 @@ void TopLevel::SetNetWmState(const WantedState& want) {
   auto request = [&](bool on, Atom a, Atom b) {
     XEvent e{};
     e.xclient.type = ClientMessage;
-    e.xclient.window = m_xid;
+    e.xclient.window = xid();
     e.xclient.message_type = at.netWmState;
     e.xclient.format = 32;
     e.xclient.data.l[0] = on ? 1 : 0;
@@ -290,9 +276,9 @@ void TopLevel::SyncGeometry(const RECT& r) {
   if (r == m_placed) return;
   Display* d = m_conn.display();
   if (r.Width() == m_placed.Width() && r.Height() == m_placed.Height())
-    XMoveWindow(d, m_xid, int(r.left), int(r.top));
+    XMoveWindow(d, xid(), int(r.left), int(r.top));
   else
-    XMoveResizeWindow(d, m_xid, int(r.left), int(r.top), unsigned(std::max<LONG>(1, r.Width())),
+    XMoveResizeWindow(d, xid(), int(r.left), int(r.top), unsigned(std::max<LONG>(1, r.Width())),
                       unsigned(std::max<LONG>(1, r.Height())));
   m_placed = r;
   if (!m_hintedSize || m_hintedSize->cx != r.Width() || m_hintedSize->cy != r.Height()) WriteNormalHints(r);
@@ -323,10 +309,10 @@ void TopLevel::SyncMapState(const WantedState& want) {
       Map(want);
       break;
     case MapState::Iconic:
-      XIconifyWindow(d, m_xid, m_conn.screen());
+      XIconifyWindow(d, xid(), m_conn.screen());
       m_iconifyAskedAt = std::max<DWORD>(1, MonotonicMs());
       break;
-    case MapState::Withdrawn: XWithdrawWindow(d, m_xid, m_conn.screen()); break;
+    case MapState::Withdrawn: XWithdrawWindow(d, xid(), m_conn.screen()); break;
   }
   m_mapState = target;
 }
@@ -344,11 +330,11 @@ void TopLevel::Map(const WantedState& want) {
   // starting) there is none, which is not the time 0 that would refuse it.
   unsigned long time = want.userTime;
   if (time)
-    XChangeProperty(d, m_xid, at.netWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(d, xid(), at.netWmUserTime, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&time), 1);
   else
-    XDeleteProperty(d, m_xid, at.netWmUserTime);
-  XMapWindow(d, m_xid);
+    XDeleteProperty(d, xid(), at.netWmUserTime);
+  XMapWindow(d, xid());
   // Some window managers keep a minimized window mapped: mapping it again
   // changes nothing, asking to activate it restores it.
   if (wasIconic) AskToActivate(want);
@@ -358,7 +344,7 @@ void TopLevel::AskToActivate(const WantedState& want) {
   if (!want.wmActivates) return;
   XEvent e{};
   e.xclient.type = ClientMessage;
-  e.xclient.window = m_xid;
+  e.xclient.window = xid();
   e.xclient.message_type = m_conn.atoms().netActiveWindow;
   e.xclient.format = 32;
   e.xclient.data.l[0] = 2;  // a request on the user's behalf (the user asked to restore)
@@ -371,8 +357,7 @@ void TopLevel::SyncShape(const TopLevelView& v, const std::vector<RECT>* drawn, 
   if (!m_conn.hasShape()) return;
   bool masked = MaskedMode(v.mode) && v.pixels;
   if (!masked) {
-    if (m_mask) DeleteObject(m_mask);
-    m_mask = 0;
+    m_mask.reset();
     m_maskPixels = 0;
     ApplyShape(v.region);
     return;
@@ -380,42 +365,37 @@ void TopLevel::SyncShape(const TopLevelView& v, const std::vector<RECT>* drawn, 
   MaskRule rule = RuleFor(v.mode);
   bool fresh = !m_mask || allNew || m_maskPixels != v.pixels || m_maskRule != rule || m_maskKey != v.key;
   if (fresh) {
-    if (m_mask) DeleteObject(m_mask);
-    m_mask = KeptPixels(v.pixels, RECT{0, 0, 0x3FFFFFFF, 0x3FFFFFFF}, rule, v.key);
+    m_mask.reset(KeptPixels(v.pixels, RECT{0, 0, 0x3FFFFFFF, 0x3FFFFFFF}, rule, v.key));
     m_maskPixels = v.pixels;
     m_maskRule = rule;
     m_maskKey = v.key;
   } else if (drawn) {
     // Only the drawn rectangles can have changed which pixels show.
     for (const RECT& r : *drawn) {
-      HRGN area = CreateRectRgnIndirect(&r);
-      CombineRgn(m_mask, m_mask, area, RGN_DIFF);
-      DeleteObject(area);
-      HRGN kept = KeptPixels(v.pixels, r, rule, v.key);
-      CombineRgn(m_mask, m_mask, kept, RGN_OR);
-      DeleteObject(kept);
+      GdiOwned<HRGN> area(CreateRectRgnIndirect(&r));
+      CombineRgn(m_mask.get(), m_mask.get(), area.get(), RGN_DIFF);
+      GdiOwned<HRGN> kept(KeptPixels(v.pixels, r, rule, v.key));
+      CombineRgn(m_mask.get(), m_mask.get(), kept.get(), RGN_OR);
     }
   }
-  HRGN shape = CopyRegion(m_mask);
-  if (v.region) CombineRgn(shape, shape, v.region, RGN_AND);
-  ApplyShape(shape);
-  DeleteObject(shape);
+  GdiOwned<HRGN> shape(CopyRegion(m_mask.get()));
+  if (v.region) CombineRgn(shape.get(), shape.get(), v.region, RGN_AND);
+  ApplyShape(shape.get());
 }
 
 void TopLevel::ApplyShape(HRGN shape) {
   Display* d = m_conn.display();
   if (!shape) {
     if (!m_shaped) return;
-    XShapeCombineMask(d, m_xid, ShapeBounding, 0, 0, None, ShapeSet);
+    XShapeCombineMask(d, xid(), ShapeBounding, 0, 0, None, ShapeSet);
     m_shaped = false;
     ApplyInputShape();
     return;
   }
-  if (m_shaped && m_shape && EqualRgn(m_shape, shape)) return;
+  if (m_shaped && m_shape && EqualRgn(m_shape.get(), shape)) return;
   std::vector<XRectangle> rects = ToXRects(shape);
-  XShapeCombineRectangles(d, m_xid, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
-  if (m_shape) DeleteObject(m_shape);
-  m_shape = CopyRegion(shape);
+  XShapeCombineRectangles(d, xid(), ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
+  m_shape.reset(CopyRegion(shape));
   m_shaped = true;
   ApplyInputShape();
 }
@@ -424,12 +404,12 @@ void TopLevel::ApplyInputShape() {
   if (!m_conn.hasInputShape()) return;
   Display* d = m_conn.display();
   if (m_clickThrough) {
-    XShapeCombineRectangles(d, m_xid, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+    XShapeCombineRectangles(d, xid(), ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
   } else if (m_shaped) {
-    std::vector<XRectangle> rects = ToXRects(m_shape);
-    XShapeCombineRectangles(d, m_xid, ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
+    std::vector<XRectangle> rects = ToXRects(m_shape.get());
+    XShapeCombineRectangles(d, xid(), ShapeInput, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
   } else {
-    XShapeCombineMask(d, m_xid, ShapeInput, 0, 0, None, ShapeSet);
+    XShapeCombineMask(d, xid(), ShapeInput, 0, 0, None, ShapeSet);
   }
 }
 
@@ -460,7 +440,7 @@ bool TopLevel::TakeOwnConfigure(POINT topLeft) {
 void TopLevel::HideInsteadOfIconic() {
   m_iconifyAskedAt = 0;
   m_hiddenInsteadOfIconic = true;
-  XWithdrawWindow(m_conn.display(), m_xid, m_conn.screen());
+  XWithdrawWindow(m_conn.display(), xid(), m_conn.screen());
 }
 
 void TopLevel::NotePlatformSize(int width, int height) {

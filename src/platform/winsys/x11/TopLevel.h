@@ -10,6 +10,7 @@
 // window that changes its layering is recreated on the visual it needs.
 #include "platform/winsys/Backend.h"
 #include "platform/winsys/x11/Connection.h"
+#include "platform/winsys/x11/XResources.h"
 #include "platform/winsys/x11/PixelMask.h"
 #include "platform/winsys/x11/Presenter.h"
 
@@ -46,7 +47,7 @@ class TopLevel {
   TopLevel& operator=(const TopLevel&) = delete;
 
   HWND hwnd() const { return m_hwnd; }
-  ::Window xid() const { return m_xid; }
+  ::Window xid() const { return m_window.get(); }
   MapState mapState() const { return m_mapState; }
   RECT placed() const { return m_placed; }
   // The extended style the window was last brought in line with.
@@ -103,9 +104,9 @@ class TopLevel {
 
   Connection& m_conn;
   HWND m_hwnd;
-  ::Window m_xid = None;
+  UniqueWindow m_window;
   bool m_argb = false;
-  Colormap m_colormap = None;
+  UniqueColormap m_colormap;
   std::unique_ptr<Presenter> m_presenter;
 
   MapState m_mapState = MapState::Withdrawn;
@@ -126,10 +127,10 @@ class TopLevel {
   std::optional<unsigned long> m_opacity;
 
   // The shape as last applied (0: unshaped) and the pixel mask it came from.
-  HRGN m_shape = 0;
+  GdiOwned<HRGN> m_shape;
   bool m_shaped = false;
   bool m_clickThrough = false;
-  HRGN m_mask = 0;
+  GdiOwned<HRGN> m_mask;
   HBITMAP m_maskPixels = 0;
   MaskRule m_maskRule = MaskRule::NotKey;
   COLORREF m_maskKey = 0;

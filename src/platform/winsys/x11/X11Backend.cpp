@@ -1,6 +1,7 @@
-// The X11 backend: windows, waiting, grabs, the interactive move and what other
-// processes see. Event handlers live in Events.cpp, the message box in
-// MessageBox.cpp.
+// The X11 backend: windows, waiting, grabs and the interactive move. Event
+// handlers live in Events.cpp; what goes with the display beside the screen
+// (other clients' windows, message boxes) in ForeignWindows.cpp and
+// MessageBox.cpp, put together in X11Platform.cpp.
 #include "platform/winsys/x11/X11Backend.h"
 
 #include "platform/base/Strings.h"
@@ -31,20 +32,9 @@ constexpr DWORD kCompositorCheckMs = 500;
 // How long a window manager may take to iconify a window we asked it to.
 constexpr DWORD kIconifyAnswerMs = 700;
 
-std::unique_ptr<Backend> MakeX11Backend() { return X11Backend::Open(); }
-
-// The window system finds the backend through this hook; it is set when the
-// kit library is loaded.
-const bool g_registered = (RegisterX11BackendFactory(&MakeX11Backend), true);
-
-bool NamesMatch(const char16_t* wanted, const std::string& actualUtf8) {
-  return !wanted || ToUtf8(wanted) == actualUtf8;
-}
-
 }  // namespace
 
 std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
-  (void)g_registered;
   std::unique_ptr<Connection> conn = Connection::Open(displayName);
   if (!conn) return nullptr;
   return std::unique_ptr<X11Backend>(new X11Backend(std::move(conn)));
@@ -200,9 +190,8 @@ void X11Backend::PresentView(HWND hwnd, const TopLevelView& v, std::vector<RECT>
       if (it == self) break;
       beneath.push_back(DescribeTopLevel(*it));
     }
-    HBITMAP flat = FlattenOver(v, beneath);
-    t->Present(v, std::move(rects), flat);
-    if (flat) DeleteObject(flat);
+    GdiOwned<HBITMAP> flat(FlattenOver(v, beneath));
+    t->Present(v, std::move(rects), flat.get());
   } else {
     std::vector<RECT> screen = rects;
     t->Present(v, std::move(rects));
@@ -466,76 +455,5 @@ void X11Backend::CheckNativeMove() {
 }
 
 // ---- other processes ---------------------------------------------------------------
-
-HWND X11Backend::FindForeignWindow(const char16_t* className, const char16_t* caption) {
-  Display* d = m_conn->display();
-  const Atoms& at = m_conn->atoms();
-  // Top-level windows are children of the root, or one level down inside a
-  // window manager's frame.
-  std::vector<::Window> candidates;
-  ::Window rootRet = None, parent = None;
-  ::Window* children = nullptr;
-  unsigned count = 0;
-  {
-    ErrorTrap trap(d);
-    if (XQueryTree(d, m_conn->root(), &rootRet, &parent, &children, &count) && children) {
-      // Top first, as FindWindow looks.
-      for (unsigned i = count; i-- > 0;) {
-        candidates.push_back(children[i]);
-        ::Window* inner = nullptr;
-        unsigned innerCount = 0;
-        ::Window r2 = None, p2 = None;
-        if (XQueryTree(d, children[i], &r2, &p2, &inner, &innerCount) && inner) {
-          for (unsigned j = innerCount; j-- > 0;) candidates.push_back(inner[j]);
-          XFree(inner);
-        }
-      }
-      XFree(children);
-    }
-  }
-  for (::Window w : candidates) {
-    if (HwndOf(w)) continue;  // our own windows were looked at already
-    XClassHint hint{};
-    std::string cls;
-    {
-      ErrorTrap trap(d);
-      if (XGetClassHint(d, w, &hint)) {
-        if (hint.res_class) cls = hint.res_class;
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-      } else {
-        continue;
-      }
-    }
-    if (!NamesMatch(className, cls)) continue;
-    std::string name = m_conn->ReadString(w, at.netWmName, at.utf8String);
-    if (name.empty()) name = m_conn->ReadString(w, XA_WM_NAME, XA_STRING);
-    if (!NamesMatch(caption, name)) continue;
-    // X window ids fit in 29 bits; the window system's own handles are far
-    // below the ids any client is given.
-    return HWND(w);
-  }
-  return 0;
-}
-
-bool X11Backend::PostForeignMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (hwnd == 0 || (hwnd & 0xE0000000u)) return false;
-  Display* d = m_conn->display();
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = ::Window(hwnd);
-  e.xclient.message_type = m_conn->atoms().vorlaneMessage;
-  e.xclient.format = 32;
-  // Each value travels as two 32-bit halves.
-  auto wide = std::uint64_t(wp), lwide = std::uint64_t(lp);
-  e.xclient.data.l[0] = long(msg);
-  e.xclient.data.l[1] = long(wide & 0xFFFFFFFFu);
-  e.xclient.data.l[2] = long(wide >> 32);
-  e.xclient.data.l[3] = long(std::uint64_t(lwide) & 0xFFFFFFFFu);
-  e.xclient.data.l[4] = long(std::uint64_t(lwide) >> 32);
-  ErrorTrap trap(d);
-  Status sent = XSendEvent(d, ::Window(hwnd), False, NoEventMask, &e);
-  return sent != 0 && !trap.Failed();
-}
 
 }  // namespace win::x11

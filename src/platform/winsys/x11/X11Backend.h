@@ -43,14 +43,11 @@ class X11Backend final : public Backend {
   void GrabPointer(HWND hwnd) override;
   bool BeginNativeMove(HWND hwnd, POINT pointer) override;
 
-  HWND FindForeignWindow(const char16_t* className, const char16_t* caption) override;
-  bool PostForeignMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) override;
-
-  int ShowMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) override;
-
   Connection& connection() { return *m_conn; }
   // The X window showing a top-level window (None when it has none).
   ::Window XWindowOf(HWND hwnd) const;
+  // Whether `xid` shows one of this program's windows.
+  bool IsOwnWindow(::Window xid) const { return HwndOf(xid) != 0; }
 
  private:
   explicit X11Backend(std::unique_ptr<Connection> conn);
@@ -88,6 +85,7 @@ class X11Backend final : public Backend {
   // map, an unmap or its WM_STATE and _NET_WM_STATE properties).
   void FollowWindowManagerState(HWND hwnd);
   bool ShownIconicByWindowManager(::Window xid) const;
+  bool OwnerShownIconic(HWND owned) const;
   // First maps held back while start-up code placed the windows.
   void MapPendingWindows();
   // Stacks our windows again, top first, through the window manager when one
@@ -132,5 +130,10 @@ class X11Backend final : public Backend {
 
   friend class ModalBox;
 };
+
+// What goes with the display beside the screen; each keeps `backend`, which
+// outlives it.
+std::unique_ptr<ForeignWindows> MakeForeignWindows(X11Backend& backend);
+std::unique_ptr<MessageBoxes> MakeMessageBoxes(X11Backend& backend);
 
 }  // namespace win::x11
