@@ -32,7 +32,8 @@ TEST_F(BackendTest, WindowsCarryTheirClassCaptionAndHints) {
   HWND tool = MakeWindow(u"TTool", u"Mask", RECT{120, 120, 320, 220}, RGB(30, 200, 30), WS_EX_TOOLWINDOW, main);
   ShowWindow(main, SW_SHOW);
   ShowWindow(tool, SW_SHOW);
-  PumpFor(100);
+  // The properties are requests of this process's connection.
+  Sync();
   std::string pid = std::to_string(getpid());
   struct Case {
     HWND hwnd;
@@ -68,7 +69,7 @@ TEST_F(BackendTest, WindowsCarryTheirClassCaptionAndHints) {
   ShowWindow(later, SW_SHOW);
   SetWindowLong(later, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
   SetWindowPos(later, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpFor(100);
+  Sync();
   std::string state = Prop(later, "_NET_WM_STATE");
   EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
@@ -76,6 +77,7 @@ TEST_F(BackendTest, WindowsCarryTheirClassCaptionAndHints) {
 
   // A caption change reaches both names.
   SetWindowTextW(main, u"Renamed");
+  Sync();
   EXPECT_NE(Prop(main, "_NET_WM_NAME").find("\"Renamed\""), std::string::npos);
   EXPECT_NE(Prop(main, "WM_NAME").find("\"Renamed\""), std::string::npos);
 }
@@ -86,14 +88,12 @@ TEST_F(BackendTest, GeometryAndVisibilityFollowTheWindowSystem) {
   ASSERT_TRUE(hidden.ok);
   EXPECT_FALSE(hidden.viewable) << "a window is not mapped before it is shown";
 
-  ShowWindow(h, SW_SHOW);
-  PumpFor(50);
+  EXPECT_TRUE(ShowAndWait(h));
   XWinInfo shown = QueryWindow(Xid(h));
-  EXPECT_TRUE(shown.viewable);
   EXPECT_EQ((std::vector<int>{shown.x, shown.y, shown.width, shown.height}), (std::vector<int>{100, 120, 300, 200}));
 
   MoveWindow(h, 400, 300, 250, 150, TRUE);
-  PumpFor(50);
+  Sync();
   XWinInfo moved = QueryWindow(Xid(h));
   EXPECT_EQ((std::vector<int>{moved.x, moved.y, moved.width, moved.height}), (std::vector<int>{400, 300, 250, 150}));
 
@@ -103,8 +103,7 @@ TEST_F(BackendTest, GeometryAndVisibilityFollowTheWindowSystem) {
   };
   for (Step s : {Step{SW_MINIMIZE, false}, Step{SW_RESTORE, true}, Step{SW_HIDE, false}, Step{SW_SHOW, true}}) {
     ShowWindow(h, s.cmd);
-    PumpFor(30);
-    EXPECT_EQ(QueryWindow(Xid(h)).viewable, s.viewable) << "after ShowWindow " << s.cmd;
+    EXPECT_TRUE(PumpUntil([&] { return QueryWindow(Xid(h)).viewable == s.viewable; })) << "after ShowWindow " << s.cmd;
   }
   // Another client moves the window: the window system follows.
   Xdo({"windowmove", std::to_string(Xid(h)), "700", "500"});
@@ -115,10 +114,11 @@ TEST_F(BackendTest, GeometryAndVisibilityFollowTheWindowSystem) {
   }));
   EXPECT_TRUE(Saw(h, WM_MOVE));
   // A move by the window system stays where it was put, and the window does
-  // not hear about its own move again as if the platform made it.
+  // not hear about its own move again as if the platform made it: once the
+  // server has answered the move, its notice has been dispatched.
   s_log.clear();
   SetWindowPos(h, 0, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  PumpFor(100);
+  Sync();
   RECT r{};
   GetWindowRect(h, &r);
   EXPECT_EQ(r.left, 10);
@@ -187,14 +187,23 @@ TEST_P(PixelTest, ThePresentedPixelsAndShapesShow) {
   SelectObject(mem, old);
   DeleteDC(mem);
   DeleteObject(content);
-  PumpFor(150);
 
   struct Probe {
     const char* what;
     int x, y;
     COLORREF expected;
   };
-  const Probe probes[] = {
+  // Waits until the screen shows what `probes` expect.
+  auto shows = [&](const std::vector<Probe>& probes) {
+    return PumpUntil([&] {
+      HBITMAP shot = Capture();
+      bool all = shot != 0;
+      for (const Probe& p : probes) all = all && PixelAt(shot, p.x, p.y) == p.expected;
+      if (shot) DeleteObject(shot);
+      return all;
+    });
+  };
+  const std::vector<Probe> probes = {
       {"inside the region", 150, 100, RGB(220, 40, 40)},
       {"cut corner", 60, 60, kDesktop},
       {"keyed window body", 450, 120, RGB(40, 200, 40)},
@@ -202,6 +211,7 @@ TEST_P(PixelTest, ThePresentedPixelsAndShapesShow) {
       {"opaque half", 600, 100, RGB(0, 0, 255)},
       {"transparent half", 700, 100, kDesktop},
   };
+  EXPECT_TRUE(shows(probes));
   HBITMAP shot = Capture();
   ASSERT_NE(shot, 0u);
   for (const Probe& p : probes) EXPECT_EQ(PixelAt(shot, p.x, p.y), p.expected) << p.what;
@@ -221,7 +231,8 @@ TEST_P(PixelTest, ThePresentedPixelsAndShapesShow) {
   InvalidateRect(shaped, &part, FALSE);
   keyBlock = RECT{150, 60, 190, 90};
   InvalidateRect(keyed, &keyBlock, FALSE);
-  PumpFor(150);
+  // The two repaints are seen first; what was not repainted is checked after.
+  EXPECT_TRUE(shows({{"repainted part", 200, 100, RGB(250, 250, 10)}, {"new key block", 470, 130, kDesktop}}));
   shot = Capture();
   EXPECT_EQ(PixelAt(shot, 200, 100), RGB(250, 250, 10)) << "repainted part";
   EXPECT_EQ(PixelAt(shot, 100, 100), RGB(220, 40, 40)) << "the part not repainted keeps its pixels";
@@ -241,9 +252,10 @@ TEST_F(BackendTest, ThePointerGoesThroughCutOutAreasAndClickThroughWindows) {
   CombineRgn(rgn, rgn, corner, RGN_DIFF);
   DeleteObject(corner);
   SetWindowRgn(upper, rgn, TRUE);
-  ShowWindow(lower, SW_SHOW);
-  ShowWindow(upper, SW_SHOW);
-  PumpFor(100);
+  ASSERT_TRUE(ShowAndWait(lower));
+  ASSERT_TRUE(ShowAndWait(upper));
+  // The shapes are requests of this process's connection.
+  Sync();
   // The window X finds under the pointer, as another client sees it.
   auto windowAt = [&](int x, int y) {
     RunResult r = RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "getmouselocation"});
@@ -254,18 +266,17 @@ TEST_F(BackendTest, ThePointerGoesThroughCutOutAreasAndClickThroughWindows) {
   EXPECT_EQ(windowAt(160, 160), Xid(lower)) << "in the corner cut from the upper window";
   SetWindowLong(upper, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TRANSPARENT);
   SetLayeredWindowAttributes(upper, 0, 255, LWA_ALPHA);
-  PumpFor(100);
+  Sync();
   EXPECT_EQ(windowAt(250, 250), Xid(lower)) << "a click-through layered window";
   SetWindowLong(upper, GWL_EXSTYLE, WS_EX_LAYERED);
   SetLayeredWindowAttributes(upper, 0, 255, LWA_ALPHA);
-  PumpFor(100);
+  Sync();
   EXPECT_EQ(windowAt(250, 250), Xid(upper)) << "layered without WS_EX_TRANSPARENT takes the pointer";
 }
 
 TEST_F(BackendTest, PointerAndKeysBecomeMessages) {
   HWND h = MakeWindow(u"Rec", u"input", RECT{200, 200, 500, 400}, RGB(90, 90, 200));
-  ShowWindow(h, SW_SHOW);
-  PumpFor(50);
+  ASSERT_TRUE(ShowAndWait(h));
   Xdo({"mousemove", "250", "260"});
   ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSEMOVE); }));
   Rec move = Seen(h, WM_MOUSEMOVE).back();
@@ -298,8 +309,7 @@ TEST_F(BackendTest, PointerAndKeysBecomeMessages) {
 
 TEST_F(BackendTest, CaptureFollowsThePointerOutsideTheWindow) {
   HWND h = MakeWindow(u"Rec", u"capture", RECT{200, 200, 400, 300}, RGB(90, 200, 90));
-  ShowWindow(h, SW_SHOW);
-  PumpFor(50);
+  ASSERT_TRUE(ShowAndWait(h));
   Xdo({"mousemove", "250", "250"});
   ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSEMOVE); }));
   SetCapture(h);
@@ -313,14 +323,17 @@ TEST_F(BackendTest, CaptureFollowsThePointerOutsideTheWindow) {
   ReleaseCapture();
   s_log.clear();
   Xdo({"mousemove", "950", "750"});
-  PumpFor(200);
-  EXPECT_FALSE(Saw(h, WM_MOUSEMOVE)) << "released: the pointer is elsewhere";
+  // Back into the window: once that move is heard, the one before it was
+  // handled too, and only this one may have reached the window.
+  ASSERT_TRUE(PointerFence(h, POINT{260, 260}));
+  for (const Rec& r : Seen(h, WM_MOUSEMOVE)) {
+    EXPECT_EQ(r.lp, MAKELPARAM(60, 60)) << "released: the pointer elsewhere is not heard";
+  }
 }
 
 TEST_F(BackendTest, HoverAndLeaveRunOnTheRealClock) {
   HWND h = MakeWindow(u"Rec", u"hover", RECT{200, 200, 400, 300}, RGB(200, 90, 90));
-  ShowWindow(h, SW_SHOW);
-  PumpFor(50);
+  ASSERT_TRUE(ShowAndWait(h));
   Xdo({"mousemove", "300", "250"});
   ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_MOUSEMOVE); }));
   TRACKMOUSEEVENT tme;
@@ -356,15 +369,16 @@ TEST_F(BackendTest, ACaptionDragMovesTheWindowItselfOnlyWithoutAWindowManagerTha
       ASSERT_EQ(RunProgram({"xprop", "-root", "-f", "_NET_SUPPORTED", "32a", "-set", "_NET_SUPPORTED", c.supported})
                     .status,
                 0);
-      PumpFor(200);
+      // The change reached the server before xprop ended; the round trip
+      // brings its notice here, and the backend reads the support again.
+      Sync();
     }
     HWND h = MakeWindow(u"Rec", u"drag", RECT{200, 200, 500, 400}, RGB(120, 120, 30));
     s_handlers[h] = [](UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
       if (m == WM_NCHITTEST) return HTCAPTION;
       return std::nullopt;
     };
-    ShowWindow(h, SW_SHOW);
-    PumpFor(50);
+    ASSERT_TRUE(ShowAndWait(h));
     s_log.clear();
     Xdo({"mousemove", "250", "250", "mousedown", "1", "mousemove", "300", "280", "mousemove",
          std::to_string(c.releaseAt.x), std::to_string(c.releaseAt.y), "mouseup", "1"});
@@ -381,8 +395,9 @@ TEST_F(BackendTest, ACaptionDragMovesTheWindowItselfOnlyWithoutAWindowManagerTha
     // The pointer is free again once the button is up.
     s_log.clear();
     Xdo({"mousemove", "1000", "1000"});
-    PumpFor(200);
-    EXPECT_FALSE(Saw(h, WM_MOUSEMOVE));
+    // Back over the window (all caption): the move away was handled first.
+    ASSERT_TRUE(PointerFence(h, POINT{c.expectedTopLeft.x + 20, c.expectedTopLeft.y + 20}));
+    EXPECT_FALSE(Saw(h, WM_MOUSEMOVE)) << "no capture once the button is up";
     DestroyWindow(h);
   }
 }

@@ -61,6 +61,9 @@ class Poster {
   Atom m_type = None;
 };
 
+// The panel and the demo application's two windows.
+constexpr std::size_t kDemoWindows = 3;
+
 class ForeignMessageTest : public X11Test {};
 
 TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient) {
@@ -70,9 +73,10 @@ TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient
   ASSERT_TRUE(PumpUntil([&] { return (h = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(h).viewable; },
                         20000))
       << panel.Errors();
-  PumpFor(500);
-  const std::map<unsigned long, XWinInfo> before = VisibleWindowsOf(panel.pid());
-  ASSERT_GE(before.size(), 2u) << "the panel and the plug-in's windows";
+  std::map<unsigned long, XWinInfo> shown;
+  ASSERT_TRUE(Eventually([&] { return (shown = VisibleWindowsOf(panel.pid())).size() >= kDemoWindows; }, 10000))
+      << "the panel and the plug-in's windows: " << shown.size();
+  const std::map<unsigned long, XWinInfo> before = shown;
 
   // Minimized first, so that the restore at the end shows every message
   // before it was handled.
@@ -107,8 +111,10 @@ TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient
   RunResult restore = RunProgram({VORLANECTL, "restore", "SysMon"});
   EXPECT_EQ(restore.status, 0) << restore.err;
   ASSERT_TRUE(Eventually([&] { return QueryWindow(h).viewable; }, 20000)) << "restored: " << panel.Errors();
-  PumpFor(300);
-  std::map<unsigned long, XWinInfo> after = VisibleWindowsOf(panel.pid());
+  // The plug-in's windows come back with the panel; none of the messages
+  // before the restore may have moved, hidden or added one.
+  std::map<unsigned long, XWinInfo> after;
+  Eventually([&] { return (after = VisibleWindowsOf(panel.pid())).size() >= before.size(); }, 10000);
   ASSERT_EQ(after.size(), before.size()) << panel.Errors();
   for (const auto& [window, was] : before) {
     ASSERT_EQ(after.count(window), 1u) << std::hex << window;

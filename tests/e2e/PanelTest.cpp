@@ -19,6 +19,9 @@ using namespace win;
 
 class PanelTest : public X11Test {
  protected:
+  // The panel and the demo application's two windows.
+  static constexpr std::size_t kDemoWindows = 3;
+
   std::unique_ptr<Background> Start(const ProgramFolder& folder) {
     // The panel's exit status is what these tests check; leak reports of the
     // sanitizer would replace it.
@@ -40,6 +43,27 @@ class PanelTest : public X11Test {
     for (std::string line; std::getline(in, line);)
       if (!line.empty()) out.push_back(std::stoul(line));
     return out;
+  }
+  // Waits until the demo application's windows are shown beside the panel.
+  static bool WaitForDemo(pid_t pid) {
+    return Eventually([&] { return WindowsOf(pid).size() >= kDemoWindows; }, 10000);
+  }
+  // Waits until the panel's skin is on the screen: its light title band, where
+  // the black desktop shows until the panel paints.
+  bool SkinShown() const {
+    return Eventually([&] {
+      std::optional<COLORREF> c = ScreenPixel(kTitleBand.x, kTitleBand.y);
+      return c && *c != RGB(0, 0, 0);
+    }, 10000);
+  }
+  // A point of the title band with no text on it, on the screen.
+  static constexpr POINT kTitleBand{kPanelX + kPanelW / 2, kPanelY + 20};
+  std::optional<COLORREF> ScreenPixel(int x, int y) const {
+    HBITMAP shot = Capture();
+    if (!shot) return std::nullopt;
+    COLORREF c = PixelAt(shot, x, y);
+    DeleteObject(shot);
+    return c;
   }
   static int CountPanels() {
     RunResult r = RunProgram({"xdotool", "search", "--class", "TMainForm"});
@@ -63,7 +87,7 @@ class PanelTest : public X11Test {
     int x = kPanelX + from.x, y = kPanelY + from.y;
     Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
          "mousemove", std::to_string(x + dx / 2), std::to_string(y + dy / 2), "sleep", "0.1", "mousemove",
-         std::to_string(x + dx), std::to_string(y + dy), "sleep", "0.2", "mouseup", "1", "sleep", "0.2"});
+         std::to_string(x + dx), std::to_string(y + dy), "sleep", "0.2", "mouseup", "1"});
   }
   void ClickPanel(POINT at) {
     Xdo({"mousemove", std::to_string(kPanelX + at.x), std::to_string(kPanelY + at.y), "sleep", "0.1", "click", "1"});
@@ -82,9 +106,10 @@ TEST_F(PanelTest, AppearsCentredOnTheWorkAreaWithItsClassCaptionAndShape) {
   std::snprintf(id, sizeof id, "0x%lx", (unsigned long)h);
   EXPECT_NE(RunProgram({"xprop", "-id", id, "WM_CLASS"}).out.find("\"TMainForm\""), std::string::npos);
   EXPECT_NE(RunProgram({"xprop", "-id", id, "_NET_WM_NAME"}).out.find("\"SysMon\""), std::string::npos);
-  PumpFor(500);
+  // The skin's magenta corners are not part of the window: the desktop shows
+  // once the skin does (the shape goes to the server before the pixels).
+  ASSERT_TRUE(SkinShown());
   SaveShot("panel-demo");
-  // The skin's magenta corners are not part of the window: the desktop shows.
   HBITMAP shot = Capture();
   ASSERT_NE(shot, 0u);
   EXPECT_EQ(PixelAt(shot, kPanelX, kPanelY), RGB(0, 0, 0));
@@ -97,13 +122,20 @@ TEST_F(PanelTest, ADragOnTheBackgroundMovesThePanelAndThePluginWindowsTogether) 
   auto panel = Start(folder);
   HWND h = WaitForPanel(u"SysMon");
   ASSERT_NE(h, 0u) << panel->Errors();
-  PumpFor(500);
+  ASSERT_TRUE(WaitForDemo(panel->pid())) << panel->Errors();
   std::map<unsigned long, XWinInfo> before;
   for (unsigned long w : WindowsOf(panel->pid())) before[w] = QueryWindow(w);
-  ASSERT_GE(before.size(), 2u) << "the panel and the plug-in's windows";
+  ASSERT_GE(before.size(), kDemoWindows) << "the panel and the plug-in's windows";
   // A point of the skin left of the plug-in's windows.
   Drag(POINT{20, 300}, 60, 40);
-  ASSERT_TRUE(Eventually([&] { return QueryWindow(h).x == kPanelX + 60; }, 5000)) << QueryWindow(h).x;
+  auto movedBy = [&](int dx, int dy) {
+    for (const auto& [w, was] : before) {
+      XWinInfo now = QueryWindow(w);
+      if (now.x - was.x != dx || now.y - was.y != dy) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(Eventually([&] { return movedBy(60, 40); }, 5000)) << QueryWindow(h).x;
   for (const auto& [w, was] : before) {
     XWinInfo now = QueryWindow(w);
     EXPECT_EQ(now.x - was.x, 60) << std::hex << w;
@@ -117,13 +149,19 @@ TEST_F(PanelTest, ADragThatStartsOnACaptionButtonDoesNotMoveThePanel) {
   auto panel = Start(folder);
   HWND h = WaitForPanel(u"SysMon");
   ASSERT_NE(h, 0u) << panel->Errors();
-  PumpFor(500);
   // Released away from the button: no click either.
   Drag(kMinimize, -200, 150);
-  PumpFor(300);
+  // Then a drag on the background. The panel takes input in order: once this
+  // drag has moved it, the first one was handled, and the panel sits where
+  // this drag alone puts it (a minimized panel would not have moved).
+  Drag(POINT{20, 300}, 60, 40);
+  EXPECT_TRUE(Eventually([&] {
+    XWinInfo i = QueryWindow(h);
+    return i.x == kPanelX + 60 && i.y == kPanelY + 40;
+  }, 5000));
   XWinInfo info = QueryWindow(h);
-  EXPECT_EQ(info.x, kPanelX);
-  EXPECT_EQ(info.y, kPanelY);
+  EXPECT_EQ(info.x, kPanelX + 60);
+  EXPECT_EQ(info.y, kPanelY + 40);
   EXPECT_TRUE(info.viewable);
 }
 
@@ -132,7 +170,9 @@ TEST_F(PanelTest, TheMaskCoversThePanelAsALayeredToolWindow) {
   auto panel = Start(folder);
   HWND h = WaitForPanel(u"SysMon");
   ASSERT_NE(h, 0u) << panel->Errors();
-  PumpFor(500);
+  ASSERT_TRUE(WaitForDemo(panel->pid())) << panel->Errors();
+  ASSERT_TRUE(SkinShown());
+  const std::optional<COLORREF> band = ScreenPixel(kTitleBand.x, kTitleBand.y);
   // The demo's "About" button, at the bottom right of its right-hand window,
   // puts the mask over the panel while its box is up.
   std::vector<unsigned long> before = WindowsOf(panel->pid());
@@ -159,7 +199,11 @@ TEST_F(PanelTest, TheMaskCoversThePanelAsALayeredToolWindow) {
             std::string::npos);
   // Per-pixel alpha: the mask lives on the server's ARGB visual.
   EXPECT_EQ(QueryWindow(mask).depth, 32);
-  PumpFor(300);
+  // It darkens the panel beneath.
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<COLORREF> now = ScreenPixel(kTitleBand.x, kTitleBand.y);
+    return band && now && GetRValue(*now) < GetRValue(*band) && GetGValue(*now) < GetGValue(*band);
+  }, 5000)) << "the title band under the mask";
   SaveShot("panel-mask");
 }
 
@@ -168,7 +212,6 @@ TEST_F(PanelTest, MinimizeButtonAndRemoteRestoreNotifyThePlugin) {
   auto panel = Start(folder);
   HWND h = WaitForPanel(u"RecApp");
   ASSERT_NE(h, 0u) << panel->Errors();
-  PumpFor(500);
   ClickPanel(kMinimize);
   ASSERT_TRUE(Eventually([&] { return !QueryWindow(h).viewable; }, 5000)) << "minimized";
   EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20016") != std::string::npos; }))
@@ -180,7 +223,8 @@ TEST_F(PanelTest, MinimizeButtonAndRemoteRestoreNotifyThePlugin) {
   ASSERT_TRUE(Eventually([&] { return QueryWindow(h).viewable; }, 5000)) << "restored";
   EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20017") != std::string::npos; }))
       << Commands(folder);
-  PumpFor(300);
+  // Shown again, the panel paints again over the desktop its window uncovered.
+  EXPECT_TRUE(SkinShown());
   SaveShot("panel-restored");
 }
 
@@ -188,7 +232,6 @@ TEST_F(PanelTest, TheCloseButtonStopsThePluginTwiceAndEndsWithZero) {
   ProgramFolder folder("RecApp", ProgramFolder::App::Recorder);
   auto panel = Start(folder);
   ASSERT_NE(WaitForPanel(u"RecApp"), 0u) << panel->Errors();
-  PumpFor(500);
   ClickPanel(kClose);
   std::optional<int> status = panel->Wait(10000);
   ASSERT_TRUE(status.has_value()) << "the panel must end";

@@ -333,6 +333,33 @@ void X11Test::PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
 }
 
+void X11Test::Sync() {
+  auto* b = Backend();
+  ASSERT_NE(b, nullptr);
+  PumpUntil([] { return true; }, 0);
+  XSync(b->connection().display(), False);
+  PumpUntil([] { return true; }, 0);
+}
+
+bool X11Test::ShowAndWait(win::HWND hwnd, int cmd) {
+  win::ShowWindow(hwnd, cmd);
+  return PumpUntil([&] { return QueryWindow(Xid(hwnd)).viewable; });
+}
+
+bool X11Test::PointerFence(win::HWND hwnd, win::POINT screen) {
+  win::POINT client = screen;
+  win::ScreenToClient(hwnd, &client);
+  Xdo({"mousemove", std::to_string(screen.x), std::to_string(screen.y)});
+  return PumpUntil([&] {
+    for (const Rec& r : s_log) {
+      if (r.hwnd != hwnd) continue;
+      if (r.msg == win::WM_MOUSEMOVE && r.lp == win::MAKELPARAM(client.x, client.y)) return true;
+      if (r.msg == win::WM_NCMOUSEMOVE && r.lp == win::MAKELPARAM(screen.x, screen.y)) return true;
+    }
+    return false;
+  });
+}
+
 win::HWND X11Test::MakeWindow(const char16_t* cls, const char16_t* caption, win::RECT r, win::COLORREF color,
                               win::DWORD exStyle, win::HWND owner, win::DWORD style) {
   win::HWND h = win::CreateWindowExW(exStyle, cls, caption, style, r.left, r.top, r.Width(), r.Height(), owner);

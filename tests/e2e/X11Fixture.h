@@ -94,6 +94,17 @@ class X11Test : public ::testing::Test {
   // Dispatches messages (the test's own loop) until `pred` holds.
   bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
   void PumpFor(int ms);
+  // Dispatches what is queued, makes a round trip on this process's own X
+  // connection and dispatches again: the server has handled every request our
+  // windows made so far, and the events it sent in answer have been handled.
+  void Sync();
+  // Shows `hwnd` and waits until the server shows it.
+  bool ShowAndWait(win::HWND hwnd, int cmd = win::SW_SHOW);
+  // Moves the pointer to `screen`, a point of `hwnd`, and waits until `hwnd`
+  // hears of it (WM_MOUSEMOVE or WM_NCMOUSEMOVE there). The server sends
+  // pointer events in order, so whatever came of an earlier pointer move has
+  // been dispatched by then.
+  bool PointerFence(win::HWND hwnd, win::POINT screen);
   // A top-level window of the recording class, painted in `color`.
   win::HWND MakeWindow(const char16_t* cls, const char16_t* caption, win::RECT r, win::COLORREF color,
                        win::DWORD exStyle = 0, win::HWND owner = 0, win::DWORD style = win::WS_POPUP);
