@@ -196,11 +196,9 @@ TEST_P(PixelTest, ThePresentedPixelsAndShapesShow) {
   // Waits until the screen shows what `probes` expect.
   auto shows = [&](const std::vector<Probe>& probes) {
     return PumpUntil([&] {
-      HBITMAP shot = Capture();
-      bool all = shot != 0;
-      for (const Probe& p : probes) all = all && PixelAt(shot, p.x, p.y) == p.expected;
-      if (shot) DeleteObject(shot);
-      return all;
+      for (const Probe& p : probes)
+        if (ScreenPixel(p.x, p.y) != p.expected) return false;
+      return true;
     });
   };
   const std::vector<Probe> probes = {

@@ -117,13 +117,19 @@ TEST_F(CrossProcessTest, MessageBoxWaitsForOk) {
     id = r.out.substr(0, r.out.find('\n'));
     return r.status == 0 && !id.empty();
   }, 10000));
-  EXPECT_EQ(peer->Output().find("box"), std::string::npos) << "the box is modal";
   XWinInfo box = QueryWindow(std::stoul(id));
   ASSERT_TRUE(box.ok);
+  // The OK button sits centred at the bottom; a point of its face left of its text.
+  const int x = box.x + box.width / 2, y = box.y + box.height - 16 - 13, faceX = x - 34;
+  ASSERT_TRUE(Eventually([&] { return ScreenPixel(faceX, y).value_or(0) != RGB(0, 0, 0); })) << "the box is painted";
   SaveShot("message-box");
-  // The OK button sits centred at the bottom.
-  Xdo({"mousemove", std::to_string(box.x + box.width / 2), std::to_string(box.y + box.height - 16 - 13), "click",
-       "1"});
+  const std::optional<COLORREF> face = ScreenPixel(faceX, y);
+  // The box is modal: once it shows the press on OK, the program is still in
+  // it and has not answered; only the release does.
+  Xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+  EXPECT_TRUE(Eventually([&] { return ScreenPixel(faceX, y) != face; })) << "the button shows the press";
+  EXPECT_EQ(peer->Output().find("box"), std::string::npos) << "the box is modal";
+  Xdo({"mouseup", "1"});
   EXPECT_TRUE(peer->WaitForOutput("box 1\n", 5000)) << peer->Output();
   EXPECT_NE(peer->Errors().find("LoadImage: Can not load image x.png"), std::string::npos) << peer->Errors();
   PostMessageW(h, WM_USER + 1, 0, 0);

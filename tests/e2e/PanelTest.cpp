@@ -58,13 +58,6 @@ class PanelTest : public X11Test {
   }
   // A point of the title band with no text on it, on the screen.
   static constexpr POINT kTitleBand{kPanelX + kPanelW / 2, kPanelY + 20};
-  std::optional<COLORREF> ScreenPixel(int x, int y) const {
-    HBITMAP shot = Capture();
-    if (!shot) return std::nullopt;
-    COLORREF c = PixelAt(shot, x, y);
-    DeleteObject(shot);
-    return c;
-  }
   static int CountPanels() {
     RunResult r = RunProgram({"xdotool", "search", "--class", "TMainForm"});
     int n = 0;

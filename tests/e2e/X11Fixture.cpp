@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xutil.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,14 @@ std::string TempFile(const char* tag) {
   int fd = mkstemp(path.data());
   if (fd >= 0) close(fd);
   return path;
+}
+
+// An 8-bit channel of an X pixel value.
+win::BYTE Channel(unsigned long pixel, unsigned long mask) {
+  if (!mask) return 0;
+  unsigned long v = (pixel & mask) >> __builtin_ctzl(mask);
+  int bits = __builtin_popcountl(mask);
+  return win::BYTE(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
 }
 
 win::x11::X11Backend* Backend() { return dynamic_cast<win::x11::X11Backend*>(&win::CurrentBackend()); }
@@ -400,6 +410,20 @@ win::HBITMAP X11Test::Capture() const { return m_xvfb ? win::x11::CaptureScreen(
 win::COLORREF X11Test::PixelAt(win::HBITMAP shot, int x, int y) {
   const win::BYTE* p = win::BitmapRow(shot, y) + x * 4;
   return win::RGB(p[2], p[1], p[0]);
+}
+
+std::optional<win::COLORREF> X11Test::ScreenPixel(int x, int y) const {
+  if (!m_xvfb) return std::nullopt;
+  Display* d = XOpenDisplay(m_xvfb->name().c_str());
+  if (!d) return std::nullopt;
+  std::optional<win::COLORREF> out;
+  if (XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap)) {
+    unsigned long p = XGetPixel(image, 0, 0);
+    out = win::RGB(Channel(p, image->red_mask), Channel(p, image->green_mask), Channel(p, image->blue_mask));
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+  return out;
 }
 
 void X11Test::SaveShot(const std::string& name) const {

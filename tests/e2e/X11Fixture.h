@@ -117,6 +117,8 @@ class X11Test : public ::testing::Test {
   // The screen as the server shows it (opaque 32-bit bitmap) and one pixel of it.
   win::HBITMAP Capture() const;
   static win::COLORREF PixelAt(win::HBITMAP shot, int x, int y);
+  // One pixel of the screen, read alone (much cheaper than a capture).
+  std::optional<win::COLORREF> ScreenPixel(int x, int y) const;
   void SaveShot(const std::string& name) const;
 
   static std::vector<Rec> s_log;
