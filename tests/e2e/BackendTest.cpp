@@ -202,12 +202,9 @@ TEST_P(PixelTest, ThePresentedPixelsAndShapesShow) {
     });
   };
   const std::vector<Probe> probes = {
-      {"inside the region", 150, 100, RGB(220, 40, 40)},
-      {"cut corner", 60, 60, kDesktop},
-      {"keyed window body", 450, 120, RGB(40, 200, 40)},
-      {"key-coloured block", 320, 70, kDesktop},
-      {"opaque half", 600, 100, RGB(0, 0, 255)},
-      {"transparent half", 700, 100, kDesktop},
+      {"inside the region", 150, 100, RGB(220, 40, 40)}, {"cut corner", 60, 60, kDesktop},
+      {"keyed window body", 450, 120, RGB(40, 200, 40)}, {"key-coloured block", 320, 70, kDesktop},
+      {"opaque half", 600, 100, RGB(0, 0, 255)},         {"transparent half", 700, 100, kDesktop},
   };
   EXPECT_TRUE(shows(probes));
   HBITMAP shot = Capture();
@@ -364,9 +361,9 @@ TEST_F(BackendTest, ACaptionDragMovesTheWindowItselfOnlyWithoutAWindowManagerTha
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (*c.supported) {
-      ASSERT_EQ(RunProgram({"xprop", "-root", "-f", "_NET_SUPPORTED", "32a", "-set", "_NET_SUPPORTED", c.supported})
-                    .status,
-                0);
+      ASSERT_EQ(
+          RunProgram({"xprop", "-root", "-f", "_NET_SUPPORTED", "32a", "-set", "_NET_SUPPORTED", c.supported}).status,
+          0);
       // The change reached the server before xprop ended; the round trip
       // brings its notice here, and the backend reads the support again.
       Sync();
@@ -389,7 +386,8 @@ TEST_F(BackendTest, ACaptionDragMovesTheWindowItselfOnlyWithoutAWindowManagerTha
     GetWindowRect(h, &r);
     EXPECT_EQ((std::vector<LONG>{r.left, r.top}), (std::vector<LONG>{c.expectedTopLeft.x, c.expectedTopLeft.y}));
     XWinInfo info = QueryWindow(Xid(h));
-    EXPECT_EQ((std::vector<int>{info.x, info.y}), (std::vector<int>{int(c.expectedTopLeft.x), int(c.expectedTopLeft.y)}));
+    EXPECT_EQ((std::vector<int>{info.x, info.y}),
+              (std::vector<int>{int(c.expectedTopLeft.x), int(c.expectedTopLeft.y)}));
     // The pointer is free again once the button is up.
     s_log.clear();
     Xdo({"mousemove", "1000", "1000"});
@@ -407,13 +405,18 @@ TEST_F(BackendTest, WorkAreaComesFromTheRootPropertyAndChangesAreAnnounced) {
   EXPECT_EQ(work, (RECT{0, 0, 1920, 1080})) << "without _NET_WORKAREA: the screen";
 
   // Two desktops; the second is current.
-  ASSERT_EQ(RunProgram({"xprop", "-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", "1"}).status, 0);
+  ASSERT_EQ(
+      RunProgram({"xprop", "-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set", "_NET_CURRENT_DESKTOP", "1"}).status,
+      0);
   ASSERT_EQ(RunProgram({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
-                 "0,0,1920,1050,0,30,1920,1010"}).status, 0);
+                        "0,0,1920,1050,0,30,1920,1010"})
+                .status,
+            0);
   ASSERT_TRUE(PumpUntil([&] {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     return work == RECT{0, 30, 1920, 1040};
-  })) << work.left << "," << work.top << "," << work.right << "," << work.bottom;
+  })) << work.left
+      << "," << work.top << "," << work.right << "," << work.bottom;
   ASSERT_TRUE(PumpUntil([&] { return Saw(h, WM_SETTINGCHANGE); }));
   EXPECT_EQ(Seen(h, WM_SETTINGCHANGE).back().wp, WPARAM(SPI_SETWORKAREA));
 

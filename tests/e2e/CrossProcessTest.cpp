@@ -13,8 +13,8 @@ class CrossProcessTest : public X11Test {
  protected:
   // A peer process with one window of class `cls` and caption `caption`.
   std::unique_ptr<Background> StartPeer(const std::string& cls, const std::string& caption) {
-    auto peer = std::make_unique<Background>(std::vector<std::string>{VORLANE_X11_PEER, "--class", cls, "--caption",
-                                                                      caption});
+    auto peer =
+        std::make_unique<Background>(std::vector<std::string>{VORLANE_X11_PEER, "--class", cls, "--caption", caption});
     EXPECT_TRUE(peer->WaitForOutput("ready x11", 10000)) << peer->Errors();
     return peer;
   }
@@ -112,11 +112,13 @@ TEST_F(CrossProcessTest, MessageBoxWaitsForOk) {
   ASSERT_NE(h, 0u);
   PostMessageW(h, WM_USER + 5, 0, 0);
   std::string id;
-  ASSERT_TRUE(Eventually([&] {
-    RunResult r = RunProgram({"xdotool", "search", "--class", "VorlaneMessageBox"});
-    id = r.out.substr(0, r.out.find('\n'));
-    return r.status == 0 && !id.empty();
-  }, 10000));
+  ASSERT_TRUE(Eventually(
+      [&] {
+        RunResult r = RunProgram({"xdotool", "search", "--class", "VorlaneMessageBox"});
+        id = r.out.substr(0, r.out.find('\n'));
+        return r.status == 0 && !id.empty();
+      },
+      10000));
   XWinInfo box = QueryWindow(std::stoul(id));
   ASSERT_TRUE(box.ok);
   // The OK button sits centred at the bottom; a point of its face left of its text.

@@ -70,8 +70,8 @@ TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient
   ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
   Background panel({folder.program()}, {{"VORLANE_PLATFORM", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
   HWND h = 0;
-  ASSERT_TRUE(PumpUntil([&] { return (h = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(h).viewable; },
-                        20000))
+  ASSERT_TRUE(
+      PumpUntil([&] { return (h = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(h).viewable; }, 20000))
       << panel.Errors();
   std::map<unsigned long, XWinInfo> shown;
   ASSERT_TRUE(Eventually([&] { return (shown = VisibleWindowsOf(panel.pid())).size() >= kDemoWindows; }, 10000))

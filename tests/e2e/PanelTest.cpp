@@ -27,9 +27,8 @@ class PanelTest : public X11Test {
     // sanitizer would replace it.
     return std::make_unique<Background>(
         std::vector<std::string>{folder.program()},
-        std::map<std::string, std::string>{{"VORLANE_PLATFORM", "x11"},
-                                           {"VORLANE_RECORDER_LOG", folder.log()},
-                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+        std::map<std::string, std::string>{
+            {"VORLANE_PLATFORM", "x11"}, {"VORLANE_RECORDER_LOG", folder.log()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
   }
   HWND WaitForPanel(const char16_t* name) {
     HWND found = 0;
@@ -51,10 +50,12 @@ class PanelTest : public X11Test {
   // Waits until the panel's skin is on the screen: its light title band, where
   // the black desktop shows until the panel paints.
   bool SkinShown() const {
-    return Eventually([&] {
-      std::optional<COLORREF> c = ScreenPixel(kTitleBand.x, kTitleBand.y);
-      return c && *c != RGB(0, 0, 0);
-    }, 10000);
+    return Eventually(
+        [&] {
+          std::optional<COLORREF> c = ScreenPixel(kTitleBand.x, kTitleBand.y);
+          return c && *c != RGB(0, 0, 0);
+        },
+        10000);
   }
   // A point of the title band with no text on it, on the screen.
   static constexpr POINT kTitleBand{kPanelX + kPanelW / 2, kPanelY + 20};
@@ -78,9 +79,27 @@ class PanelTest : public X11Test {
   // A press at panel point `from`, a move by (dx, dy) in steps, a release.
   void Drag(POINT from, int dx, int dy) {
     int x = kPanelX + from.x, y = kPanelY + from.y;
-    Xdo({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1",
-         "mousemove", std::to_string(x + dx / 2), std::to_string(y + dy / 2), "sleep", "0.1", "mousemove",
-         std::to_string(x + dx), std::to_string(y + dy), "sleep", "0.2", "mouseup", "1"});
+    Xdo({"mousemove",
+         std::to_string(x),
+         std::to_string(y),
+         "sleep",
+         "0.1",
+         "mousedown",
+         "1",
+         "sleep",
+         "0.1",
+         "mousemove",
+         std::to_string(x + dx / 2),
+         std::to_string(y + dy / 2),
+         "sleep",
+         "0.1",
+         "mousemove",
+         std::to_string(x + dx),
+         std::to_string(y + dy),
+         "sleep",
+         "0.2",
+         "mouseup",
+         "1"});
   }
   void ClickPanel(POINT at) {
     Xdo({"mousemove", std::to_string(kPanelX + at.x), std::to_string(kPanelY + at.y), "sleep", "0.1", "click", "1"});
@@ -148,10 +167,12 @@ TEST_F(PanelTest, ADragThatStartsOnACaptionButtonDoesNotMoveThePanel) {
   // drag has moved it, the first one was handled, and the panel sits where
   // this drag alone puts it (a minimized panel would not have moved).
   Drag(POINT{20, 300}, 60, 40);
-  EXPECT_TRUE(Eventually([&] {
-    XWinInfo i = QueryWindow(h);
-    return i.x == kPanelX + 60 && i.y == kPanelY + 40;
-  }, 5000));
+  EXPECT_TRUE(Eventually(
+      [&] {
+        XWinInfo i = QueryWindow(h);
+        return i.x == kPanelX + 60 && i.y == kPanelY + 40;
+      },
+      5000));
   XWinInfo info = QueryWindow(h);
   EXPECT_EQ(info.x, kPanelX + 60);
   EXPECT_EQ(info.y, kPanelY + 40);
@@ -178,25 +199,32 @@ TEST_F(PanelTest, TheMaskCoversThePanelAsALayeredToolWindow) {
   Xdo({"mousemove", std::to_string(right.x + right.width - 76), std::to_string(right.y + right.height - 39), "sleep",
        "0.1", "click", "1"});
   unsigned long mask = 0;
-  ASSERT_TRUE(Eventually([&] {
-    for (unsigned long w : WindowsOf(panel->pid())) {
-      XWinInfo i = QueryWindow(w);
-      if (w != h && i.x == kPanelX && i.y == kPanelY && i.width == kPanelW && i.height == kPanelH) mask = w;
-    }
-    return mask != 0;
-  }, 10000)) << "a window over the panel's rectangle";
+  ASSERT_TRUE(Eventually(
+      [&] {
+        for (unsigned long w : WindowsOf(panel->pid())) {
+          XWinInfo i = QueryWindow(w);
+          if (w != h && i.x == kPanelX && i.y == kPanelY && i.width == kPanelW && i.height == kPanelH) mask = w;
+        }
+        return mask != 0;
+      },
+      10000))
+      << "a window over the panel's rectangle";
   char id[32];
   std::snprintf(id, sizeof id, "0x%lx", mask);
-  EXPECT_NE(RunProgram({"xprop", "-id", id, "_NET_WM_STATE"}).out.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
+  EXPECT_NE(RunProgram({"xprop", "-id", id, "_NET_WM_STATE"}).out.find("_NET_WM_STATE_SKIP_TASKBAR"),
+            std::string::npos);
   EXPECT_NE(RunProgram({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}).out.find("_NET_WM_WINDOW_TYPE_UTILITY"),
             std::string::npos);
   // Per-pixel alpha: the mask lives on the server's ARGB visual.
   EXPECT_EQ(QueryWindow(mask).depth, 32);
   // It darkens the panel beneath.
-  EXPECT_TRUE(Eventually([&] {
-    std::optional<COLORREF> now = ScreenPixel(kTitleBand.x, kTitleBand.y);
-    return band && now && GetRValue(*now) < GetRValue(*band) && GetGValue(*now) < GetGValue(*band);
-  }, 5000)) << "the title band under the mask";
+  EXPECT_TRUE(Eventually(
+      [&] {
+        std::optional<COLORREF> now = ScreenPixel(kTitleBand.x, kTitleBand.y);
+        return band && now && GetRValue(*now) < GetRValue(*band) && GetGValue(*now) < GetGValue(*band);
+      },
+      5000))
+      << "the title band under the mask";
   SaveShot("panel-mask");
 }
 
@@ -207,15 +235,13 @@ TEST_F(PanelTest, MinimizeButtonAndRemoteRestoreNotifyThePlugin) {
   ASSERT_NE(h, 0u) << panel->Errors();
   ClickPanel(kMinimize);
   ASSERT_TRUE(Eventually([&] { return !QueryWindow(h).viewable; }, 5000)) << "minimized";
-  EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20016") != std::string::npos; }))
-      << Commands(folder);
+  EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20016") != std::string::npos; })) << Commands(folder);
   SaveShot("panel-minimized");
 
   RunResult r = RunProgram({VORLANECTL, "restore", "RecApp"});
   EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(Eventually([&] { return QueryWindow(h).viewable; }, 5000)) << "restored";
-  EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20017") != std::string::npos; }))
-      << Commands(folder);
+  EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20017") != std::string::npos; })) << Commands(folder);
   // Shown again, the panel paints again over the desktop its window uncovered.
   EXPECT_TRUE(SkinShown());
   SaveShot("panel-restored");

@@ -57,8 +57,7 @@ TEST(PixelMask, TheRegionHoldsExactlyTheKeptPixels) {
     RECT area;
   };
   const Case cases[] = {
-      {64, 48, 30, RECT{0, 0, 64, 48}},
-      {97, 31, 70, RECT{0, 0, 97, 31}},
+      {64, 48, 30, RECT{0, 0, 64, 48}},     {97, 31, 70, RECT{0, 0, 97, 31}},
       {50, 50, 0, RECT{0, 0, 50, 50}},       // nothing keyed
       {50, 50, 100, RECT{0, 0, 50, 50}},     // everything keyed
       {80, 60, 40, RECT{13, 7, 61, 44}},     // a part, as after a partial repaint

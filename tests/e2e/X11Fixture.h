@@ -123,7 +123,8 @@ class X11Test : public ::testing::Test {
 
   static std::vector<Rec> s_log;
   static std::map<win::HWND, win::COLORREF> s_colors;
-  static std::map<win::HWND, std::function<std::optional<win::LRESULT>(win::UINT, win::WPARAM, win::LPARAM)>> s_handlers;
+  static std::map<win::HWND, std::function<std::optional<win::LRESULT>(win::UINT, win::WPARAM, win::LPARAM)>>
+      s_handlers;
   std::optional<Xvfb> m_xvfb;
 
  private:
