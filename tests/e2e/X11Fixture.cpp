@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xutil.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,14 +69,6 @@ std::string TempFile(const char* tag) {
   int fd = mkstemp(path.data());
   if (fd >= 0) close(fd);
   return path;
-}
-
-// An 8-bit channel of an X pixel value.
-win::BYTE Channel(unsigned long pixel, unsigned long mask) {
-  if (!mask) return 0;
-  unsigned long v = (pixel & mask) >> __builtin_ctzl(mask);
-  int bits = __builtin_popcountl(mask);
-  return win::BYTE(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
 }
 
 win::x11::X11Backend* Backend() { return dynamic_cast<win::x11::X11Backend*>(&win::CurrentBackend()); }
@@ -343,33 +333,6 @@ void X11Test::PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
 }
 
-void X11Test::Sync() {
-  auto* b = Backend();
-  ASSERT_NE(b, nullptr);
-  PumpUntil([] { return true; }, 0);
-  XSync(b->connection().display(), False);
-  PumpUntil([] { return true; }, 0);
-}
-
-bool X11Test::ShowAndWait(win::HWND hwnd, int cmd) {
-  win::ShowWindow(hwnd, cmd);
-  return PumpUntil([&] { return QueryWindow(Xid(hwnd)).viewable; });
-}
-
-bool X11Test::PointerFence(win::HWND hwnd, win::POINT screen) {
-  win::POINT client = screen;
-  win::ScreenToClient(hwnd, &client);
-  Xdo({"mousemove", std::to_string(screen.x), std::to_string(screen.y)});
-  return PumpUntil([&] {
-    for (const Rec& r : s_log) {
-      if (r.hwnd != hwnd) continue;
-      if (r.msg == win::WM_MOUSEMOVE && r.lp == win::MAKELPARAM(client.x, client.y)) return true;
-      if (r.msg == win::WM_NCMOUSEMOVE && r.lp == win::MAKELPARAM(screen.x, screen.y)) return true;
-    }
-    return false;
-  });
-}
-
 win::HWND X11Test::MakeWindow(const char16_t* cls, const char16_t* caption, win::RECT r, win::COLORREF color,
                               win::DWORD exStyle, win::HWND owner, win::DWORD style) {
   win::HWND h = win::CreateWindowExW(exStyle, cls, caption, style, r.left, r.top, r.Width(), r.Height(), owner);
@@ -410,20 +373,6 @@ win::HBITMAP X11Test::Capture() const { return m_xvfb ? win::x11::CaptureScreen(
 win::COLORREF X11Test::PixelAt(win::HBITMAP shot, int x, int y) {
   const win::BYTE* p = win::BitmapRow(shot, y) + x * 4;
   return win::RGB(p[2], p[1], p[0]);
-}
-
-std::optional<win::COLORREF> X11Test::ScreenPixel(int x, int y) const {
-  if (!m_xvfb) return std::nullopt;
-  Display* d = XOpenDisplay(m_xvfb->name().c_str());
-  if (!d) return std::nullopt;
-  std::optional<win::COLORREF> out;
-  if (XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap)) {
-    unsigned long p = XGetPixel(image, 0, 0);
-    out = win::RGB(Channel(p, image->red_mask), Channel(p, image->green_mask), Channel(p, image->blue_mask));
-    XDestroyImage(image);
-  }
-  XCloseDisplay(d);
-  return out;
 }
 
 void X11Test::SaveShot(const std::string& name) const {
