@@ -7,6 +7,7 @@
 #include <list>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "gui/Painter/GreyLevel.h"
@@ -444,16 +445,18 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
     vcl::TFont* font = canvas->Font();
     GlowKey key{KeyText(text), std::is_same_v<Char, char>, font->Name(), font->Height(), font->Style().Bits(), format,
                 w, h, painter.m_radius, painter.m_opacity, painter.m_spread, std::uint32_t(font->Color())};
-    const CachedGlow* glow = Glows().Find(key);
+    // Only the glow factory's own kernels are known by their settings alone.
+    const bool keep = typeid(*painter.m_factory) == typeid(OuterGlowFilterFactory);
+    const CachedGlow* glow = keep ? Glows().Find(key) : nullptr;
+    CachedGlow made;
     if (!glow) {
       // A fresh bitmap is already the black of the mask.
       std::unique_ptr<TBitmap> mask = NewTextBitmap(canvas, rect);
       mask->Canvas()->Font()->SetColor(vcl::clWhite);
       DrawPlain(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);
-      CachedGlow made;
       made.key = std::move(key);
       made.image = GlowOfFreshMask(painter, mask.get(), w, h, font->Color(), made.box);
-      glow = Glows().Add(std::move(made));
+      glow = keep ? Glows().Add(std::move(made)) : &made;
     }
     if (glow->image) CompositeAlphaBox(target, rect, glow->image.get(), glow->box, TPoint(0, 0));
     return;

@@ -436,4 +436,34 @@ TEST(TextImageFastPath, RepeatedGlowPaintsEqualTheReferenceRule) {
   }
 }
 
+// A factory of a kernel of its own (flat, full weight over the whole square):
+// a painter using it gets its glows from that kernel, never one kept from a
+// painter with the standard kernel and the same settings.
+class FlatFilterFactory : public OuterGlowFilterFactory {
+ public:
+  Filter* GetFilter(std::uint32_t r, std::uint32_t) override {
+    const int size = 2 * int(r) + 1;
+    IntensityPlane weights = AllocPlane(size, size);
+    for (int i = 0; i < size; ++i)
+      for (int j = 0; j < size; ++j) weights[i][j] = 255;
+    return new NeighborWeightedFilter(weights, int(r), int(r), 255);
+  }
+  void ReleaseFilter(Filter* filter) override { delete filter; }
+};
+
+TEST(TextImageFastPath, GlowOfAnotherFactoryIsItsOwn) {
+  TOuterGlowTextPainter standard, flat;
+  flat.m_factory = std::make_unique<FlatFilterFactory>();
+  for (TOuterGlowTextPainter* p : {&standard, &flat, &standard, &flat}) {
+    p->m_radius = 3;
+    auto fast = Noise(200, 30, 3);
+    auto reference = Noise(200, 30, 3);
+    SetFont(fast.get(), u"Arial", 15, vcl::clBlack, kPlain);
+    SetFont(reference.get(), u"Arial", 15, vcl::clBlack, kPlain);
+    p->PaintText(fast.get(), u"Network status: good", TRect(0, 0, 200, 30), kCentred, false, true);
+    ReferenceOuterGlow(*p, reference.get(), false, u"Network status: good", TRect(0, 0, 200, 30), kCentred, true);
+    EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1) << (p == &flat ? "flat" : "standard");
+  }
+}
+
 }  // namespace
