@@ -45,38 +45,6 @@ int GetObject(HGDIOBJ obj, int size, void* out);
 // deleted (FALSE), as on Windows.
 BOOL DeleteObject(HGDIOBJ obj);
 
-// A drawing object (bitmap, brush, region, font) that deletes itself: for code
-// that owns one beyond a single call. The handle is still what every drawing
-// call takes (`get`), and `release` hands it to an owner that deletes it.
-template <class Handle>
-class GdiOwned {
- public:
-  GdiOwned() = default;
-  explicit GdiOwned(Handle h) : m_h(h) {}
-  GdiOwned(const GdiOwned&) = delete;
-  GdiOwned& operator=(const GdiOwned&) = delete;
-  GdiOwned(GdiOwned&& o) noexcept : m_h(o.release()) {}
-  GdiOwned& operator=(GdiOwned&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  ~GdiOwned() { reset(); }
-  Handle get() const { return m_h; }
-  explicit operator bool() const { return m_h != 0; }
-  Handle release() {
-    Handle h = m_h;
-    m_h = 0;
-    return h;
-  }
-  void reset(Handle h = 0) {
-    if (m_h && m_h != h) DeleteObject(m_h);
-    m_h = h;
-  }
-
- private:
-  Handle m_h = 0;
-};
-
 // ---- brushes ---------------------------------------------------------------
 
 HBRUSH CreateSolidBrush(COLORREF color);

@@ -1,6 +1,6 @@
 #pragma once
 // Handles that give their object back when they go: drawing objects with
-// DeleteObject (OwnedBitmap, OwnedBrush, OwnedRgn), memory DCs with DeleteDC
+// DeleteObject (OwnedBitmap, OwnedBrush, OwnedRgn, OwnedFont), memory DCs with DeleteDC
 // (OwnedDC). An owned handle moves but never copies; release() hands the
 // handle on without giving it back.
 #include "platform/gdi/Gdi.h"
@@ -48,6 +48,7 @@ class OwnedHandle {
 using OwnedBitmap = OwnedHandle<HBITMAP, DeleteGdiObject>;
 using OwnedBrush = OwnedHandle<HBRUSH, DeleteGdiObject>;
 using OwnedRgn = OwnedHandle<HRGN, DeleteGdiObject>;
+using OwnedFont = OwnedHandle<HFONT, DeleteGdiObject>;
 using OwnedDC = OwnedHandle<HDC, DeleteMemoryDC>;
 
 }  // namespace win

@@ -7,6 +7,7 @@
 // A destroyed window's record is parked until the thread next looks for a
 // message with no window procedure on the stack, so code that still holds its
 // address after a callback never touches freed memory.
+#include "platform/gdi/Objects.h"
 #include "platform/winsys/Backend.h"
 #include "platform/winsys/User.h"
 
@@ -186,7 +187,7 @@ void KillTimersOf(HWND hwnd);
 void ResetState();
 
 // A region that deletes itself.
-using Rgn = GdiOwned<HRGN>;
+using Rgn = OwnedRgn;
 HRGN CopyRgn(HRGN src);
 bool RgnEmpty(HRGN rgn);
 

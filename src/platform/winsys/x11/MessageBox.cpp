@@ -3,6 +3,7 @@
 // windows of the program get no input but still repaint, and messages from
 // other processes still queue.
 #include "platform/base/Strings.h"
+#include "platform/gdi/Objects.h"
 #include "platform/gdi/Text.h"
 #include "platform/winsys/User.h"
 #include "platform/winsys/x11/X11Backend.h"
@@ -37,11 +38,11 @@ class ModalBox {
   X11Backend& m_backend;
   Display* m_display;
   std::u16string m_text;
-  GdiOwned<HFONT> m_font;
+  OwnedFont m_font;
   SIZE m_size{};
   RECT m_textRect{};
   RECT m_button{};
-  GdiOwned<HBITMAP> m_pixels;
+  OwnedBitmap m_pixels;
   UniqueWindow m_window;
   std::unique_ptr<Presenter> m_presenter;
   bool m_pressed = false;
@@ -87,9 +88,9 @@ void ModalBox::Draw(bool pressed) {
   HGDIOBJ oldBmp = SelectObject(dc, m_pixels.get());
   HGDIOBJ oldFont = SelectObject(dc, m_font.get());
   RECT all{0, 0, m_size.cx, m_size.cy};
-  GdiOwned<HBRUSH> face(CreateSolidBrush(RGB(240, 240, 240)));
-  GdiOwned<HBRUSH> edge(CreateSolidBrush(RGB(112, 112, 112)));
-  GdiOwned<HBRUSH> button(CreateSolidBrush(pressed ? RGB(204, 228, 247) : RGB(225, 225, 225)));
+  OwnedBrush face(CreateSolidBrush(RGB(240, 240, 240)));
+  OwnedBrush edge(CreateSolidBrush(RGB(112, 112, 112)));
+  OwnedBrush button(CreateSolidBrush(pressed ? RGB(204, 228, 247) : RGB(225, 225, 225)));
   FillRect(dc, &all, face.get());
   FillRect(dc, &m_button, edge.get());
   RECT inner = m_button;

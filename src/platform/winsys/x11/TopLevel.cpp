@@ -372,13 +372,13 @@ void TopLevel::SyncShape(const TopLevelView& v, const std::vector<RECT>* drawn, 
   } else if (drawn) {
     // Only the drawn rectangles can have changed which pixels show.
     for (const RECT& r : *drawn) {
-      GdiOwned<HRGN> area(CreateRectRgnIndirect(&r));
+      OwnedRgn area(CreateRectRgnIndirect(&r));
       CombineRgn(m_mask.get(), m_mask.get(), area.get(), RGN_DIFF);
-      GdiOwned<HRGN> kept(KeptPixels(v.pixels, r, rule, v.key));
+      OwnedRgn kept(KeptPixels(v.pixels, r, rule, v.key));
       CombineRgn(m_mask.get(), m_mask.get(), kept.get(), RGN_OR);
     }
   }
-  GdiOwned<HRGN> shape(CopyRegion(m_mask.get()));
+  OwnedRgn shape(CopyRegion(m_mask.get()));
   if (v.region) CombineRgn(shape.get(), shape.get(), v.region, RGN_AND);
   ApplyShape(shape.get());
 }

@@ -8,6 +8,7 @@
 // and per-pixel-alpha windows. Per-pixel-alpha windows live on a depth-32 ARGB
 // visual when the server has one; since the visual of an X window is fixed, a
 // window that changes its layering is recreated on the visual it needs.
+#include "platform/gdi/Objects.h"
 #include "platform/winsys/Backend.h"
 #include "platform/winsys/x11/Connection.h"
 #include "platform/winsys/x11/XResources.h"
@@ -127,10 +128,10 @@ class TopLevel {
   std::optional<unsigned long> m_opacity;
 
   // The shape as last applied (0: unshaped) and the pixel mask it came from.
-  GdiOwned<HRGN> m_shape;
+  OwnedRgn m_shape;
   bool m_shaped = false;
   bool m_clickThrough = false;
-  GdiOwned<HRGN> m_mask;
+  OwnedRgn m_mask;
   HBITMAP m_maskPixels = 0;
   MaskRule m_maskRule = MaskRule::NotKey;
   COLORREF m_maskKey = 0;

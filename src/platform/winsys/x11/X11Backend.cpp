@@ -5,6 +5,7 @@
 #include "platform/winsys/x11/X11Backend.h"
 
 #include "platform/base/Strings.h"
+#include "platform/gdi/Objects.h"
 #include "platform/winsys/Flatten.h"
 #include "platform/winsys/User.h"
 #include "platform/winsys/WindowSystem.h"
@@ -190,7 +191,7 @@ void X11Backend::PresentView(HWND hwnd, const TopLevelView& v, std::vector<RECT>
       if (it == self) break;
       beneath.push_back(DescribeTopLevel(*it));
     }
-    GdiOwned<HBITMAP> flat(FlattenOver(v, beneath));
+    OwnedBitmap flat(FlattenOver(v, beneath));
     t->Present(v, std::move(rects), flat.get());
   } else {
     std::vector<RECT> screen = rects;
