@@ -15,15 +15,9 @@
 #include "platform/winsys/Headless.h"
 #include "platform/winsys/User.h"
 #include "platform/winsys/x11/RawPut.h"
+#include "XvfbServer.h"
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +26,6 @@
 #include <set>
 #include <string>
 
-extern char** environ;
-
 namespace {
 
 using namespace win;
@@ -41,47 +33,9 @@ using namespace win;
 constexpr int kWidth = 1019;
 constexpr int kHeight = 559;
 
-pid_t g_xvfb = -1;
+XvfbServer g_xvfb;
 HWND g_window = 0;
 HBITMAP g_frame = 0;
-
-// Starts Xvfb on a display it picks itself; the display name, or "" on failure.
-std::string StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                        nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  int rc = posix_spawnp(&g_xvfb, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  if (rc == 0) {
-    for (int tries = 0; tries < 150 && number.find('\n') == std::string::npos; ++tries) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[32];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, std::size_t(n));
-    }
-  }
-  close(fds[0]);
-  if (number.find('\n') == std::string::npos) return "";
-  std::string name = ":";
-  name.append(number, 0, number.find('\n'));
-  return name;
-}
-
-void StopXvfb() {
-  if (g_xvfb <= 0) return;
-  kill(g_xvfb, SIGTERM);
-  waitpid(g_xvfb, nullptr, 0);
-}
 
 // A frame with something in every pixel, so that nothing compresses away.
 HBITMAP MakeFrame() {
@@ -120,7 +74,7 @@ void Dispatch() {
 }
 
 bool SetUpDisplay() {
-  std::string display = StartXvfb();
+  std::string display = g_xvfb.Start();
   if (display.empty()) return false;
   setenv("DISPLAY", display.c_str(), 1);
   setenv("VORLANE_PLATFORM", "x11", 1);
@@ -196,6 +150,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   // The window system lets go of the display before the server goes.
   headless::Reset();
-  StopXvfb();
+  g_xvfb.Stop();
   return 0;
 }
