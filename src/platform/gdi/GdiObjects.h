@@ -12,6 +12,7 @@
 
 #include <pixman.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct BitmapObject final : GdiObject {
   const int stride;
   BYTE* const bits;
   int selections = 0;  // device contexts that draw into it
+  // Frees `bits` when someone else allocated them; empty: they came from malloc.
+  std::function<void()> freeBits;
 };
 
 struct BrushObject final : GdiObject {
@@ -143,6 +146,11 @@ GdiObject* LookupObject(HGDIOBJ handle);
 GdiObject* LookupObject(HGDIOBJ handle, DWORD type);
 
 BitmapObject* LookupBitmap(HBITMAP handle);
+
+// A 32-bit bitmap over pixels that someone else allocated (rows of width * 4
+// bytes); `freeBits` runs when the bitmap is deleted. 0 for a bad size, and
+// then the pixels stay the caller's.
+HBITMAP CreateBitmapOver(int width, int height, BYTE* bits, std::function<void()> freeBits);
 DcObject* LookupDc(HDC handle);
 RegionObject* LookupRegion(HRGN handle);
 BrushObject* LookupBrush(HBRUSH handle);

@@ -91,7 +91,12 @@ int Region::Complexity() const {
 BitmapObject::BitmapObject(int width, int height, int bpp, int stride, BYTE* bits)
     : GdiObject(OBJ_BITMAP), width(width), height(height), bpp(bpp), stride(stride), bits(bits) {}
 
-BitmapObject::~BitmapObject() { std::free(bits); }
+BitmapObject::~BitmapObject() {
+  if (freeBits)
+    freeBits();
+  else
+    std::free(bits);
+}
 
 int BitmapObject::Describe(int size, void* out) const {
   if (!out) return int(sizeof(BITMAP));
@@ -226,6 +231,13 @@ HBITMAP CreateDIBitmap32(int width, int height, int bitsPerPixel, void** bits) {
   }
   if (bits) *bits = data;
   return RegisterObject(std::make_unique<BitmapObject>(width, height, bitsPerPixel, int(stride), data));
+}
+
+HBITMAP gdi::CreateBitmapOver(int width, int height, BYTE* bits, std::function<void()> freeBits) {
+  if (width <= 0 || height <= 0 || !bits || std::size_t(width) * 4 > kMaxBitmapBytes / std::size_t(height)) return 0;
+  auto object = std::make_unique<BitmapObject>(width, height, 32, width * 4, bits);
+  object->freeBits = std::move(freeBits);
+  return RegisterObject(std::move(object));
 }
 
 BYTE* BitmapRow(HBITMAP bmp, int y) {

@@ -74,6 +74,9 @@ class Backend {
   virtual void Restacked(const std::vector<HWND>& topFirst) = 0;
   // New pixels: `damage` (window coordinates, 0 for all) of the window's view.
   virtual void Present(HWND hwnd, HRGN damage) = 0;
+  // A top-level window's 32-bit surface in memory that presents without a
+  // copy (shared with the display server), or 0 for an ordinary bitmap.
+  virtual HBITMAP CreateSurface(int /*width*/, int /*height*/) { return 0; }
 
   virtual void GrabPointer(HWND hwnd) = 0;  // 0 releases
   // Starts a move of `hwnd` by the platform (e.g. the window manager). Returns

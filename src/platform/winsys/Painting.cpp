@@ -176,7 +176,8 @@ void EnsureSurface(Window& top) {
     S().retiredSurfaces.push_back(top.surface);
     top.surface = 0;
   }
-  top.surface = CreateDIBitmap32(w, h, 32);
+  top.surface = CurrentBackend().CreateSurface(w, h);
+  if (!top.surface) top.surface = CreateDIBitmap32(w, h, 32);
   if (top.damage) DeleteObject(top.damage);
   top.damage = CreateRectRgn(0, 0, w, h);
 }

@@ -1,7 +1,12 @@
-// Presentation: the direct path hands our rows to XPutImage without a copy; the
-// shared memory path copies the damaged rows into the segment the server reads;
-// visuals with another pixel layout get each pixel converted.
+// Presentation. Window surfaces live in shared memory segments that the server
+// has attached (MIT-SHM), so a frame goes out without a copy and without a
+// second frame-sized buffer. Other pixels (layered content, flattened frames)
+// are copied into a segment of the presenter's own, or handed to XPutImage
+// through the socket when shared memory does not work; visuals with another
+// pixel layout get each pixel converted.
 #include "platform/winsys/x11/Presenter.h"
+
+#include "platform/gdi/GdiObjects.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -9,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace win::x11 {
 namespace {
@@ -16,6 +23,10 @@ namespace {
 // A shared memory segment that failed to attach once will fail again (another
 // host, another IPC namespace): the connection stops trying.
 bool g_shmBroken = false;
+
+bool ShmUsable(const Connection& conn) {
+  return conn.hasShm() && !g_shmBroken && ImageByteOrder(conn.display()) == LSBFirst;
+}
 
 int BitsPerPixel(Display* d, int depth) {
   int count = 0;
@@ -52,28 +63,104 @@ unsigned long Scale(unsigned value8, unsigned long mask) {
   return ((value8 * max + 127) / 255) << s;
 }
 
-struct SegmentDetacher {
-  void operator()(char* address) const noexcept { shmdt(address); }
+// A shared memory segment attached by us and by the server. It is marked for
+// removal at once, so the system frees it when both sides have let go: the
+// server first (it may still read it), then we.
+class Segment {
+ public:
+  // Null when no segment can be made or the server does not attach it (then
+  // the connection stops trying).
+  static std::unique_ptr<Segment> Attach(Display* d, std::size_t bytes) {
+    auto segment = std::unique_ptr<Segment>(new Segment);
+    XShmSegmentInfo& info = segment->m_info;
+    info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (info.shmid < 0) return nullptr;
+    void* address = shmat(info.shmid, nullptr, 0);
+    bool attached = false;
+    if (address != reinterpret_cast<void*>(-1)) {
+      info.shmaddr = static_cast<char*>(address);
+      info.readOnly = True;
+      ErrorTrap trap(d);
+      XShmAttach(d, &info);
+      attached = !trap.Failed();
+    }
+    shmctl(info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+      g_shmBroken = true;
+      return nullptr;  // detaches our side, if any
+    }
+    segment->m_display = d;
+    return segment;
+  }
+
+  ~Segment() {
+    ServerDetach();
+    if (m_display) XSync(m_display, False);
+    if (m_info.shmaddr) shmdt(m_info.shmaddr);
+  }
+  Segment(const Segment&) = delete;
+  Segment& operator=(const Segment&) = delete;
+
+  // The server lets go; the display stays usable. Our side stays attached.
+  void ServerDetach() {
+    if (m_display && m_serverAttached) XShmDetach(m_display, &m_info);
+    m_serverAttached = false;
+  }
+  // The connection is closing: nothing is asked of the server any more.
+  void ForgetDisplay() { m_display = nullptr; }
+
+  Display* display() const { return m_serverAttached ? m_display : nullptr; }
+  XShmSegmentInfo* info() { return &m_info; }
+  char* address() const { return m_info.shmaddr; }
+
+ private:
+  Segment() = default;
+  Display* m_display = nullptr;
+  bool m_serverAttached = true;
+  XShmSegmentInfo m_info{};
 };
+
+// Window surfaces in shared memory, by the address of their pixels: a bitmap
+// that the presenter is given may be one of them.
+std::mutex g_surfacesLock;
+std::map<const void*, std::unique_ptr<Segment>>& Surfaces() {
+  static auto* surfaces = new std::map<const void*, std::unique_ptr<Segment>>;  // lives as long as the process
+  return *surfaces;
+}
 
 }  // namespace
 
-// The image the server reads from a shared memory segment. Members go in
-// reverse order: the server lets go of the segment first, then we do, then the
-// image header goes (its rows were the segment's).
-struct Presenter::SharedImage {
-  Display* display = nullptr;
-  XShmSegmentInfo info{};
-  BorrowedImage image;
-  std::unique_ptr<char, SegmentDetacher> address;
-  bool attached = false;
+HBITMAP CreateSharedSurface(Connection& conn, int width, int height) {
+  if (!ShmUsable(conn) || width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) return 0;
+  std::unique_ptr<Segment> segment = Segment::Attach(conn.display(), std::size_t(width) * 4 * std::size_t(height));
+  if (!segment) return 0;
+  auto* bits = reinterpret_cast<BYTE*>(segment->address());
+  HBITMAP bitmap = gdi::CreateBitmapOver(width, height, bits, [bits] {
+    std::lock_guard lock(g_surfacesLock);
+    Surfaces().erase(bits);
+  });
+  if (!bitmap) return 0;
+  std::lock_guard lock(g_surfacesLock);
+  Surfaces()[bits] = std::move(segment);
+  return bitmap;
+}
 
-  ~SharedImage() {
-    if (attached) {
-      XShmDetach(display, &info);
-      XSync(display, False);
-    }
+void DetachSharedSurfaces(Display* display) {
+  std::lock_guard lock(g_surfacesLock);
+  bool any = false;
+  for (auto& [bits, segment] : Surfaces()) {
+    if (segment->display() != display) continue;
+    segment->ServerDetach();
+    segment->ForgetDisplay();
+    any = true;
   }
+  if (any) XSync(display, False);
+}
+
+// The presenter's own segment, for pixels that are not a shared surface.
+struct Presenter::SharedImage {
+  std::unique_ptr<Segment> segment;
+  BorrowedImage image;
 };
 
 bool SharedMemoryWorks() { return !g_shmBroken; }
@@ -95,6 +182,9 @@ void Presenter::Put(HBITMAP pixels, const std::vector<RECT>& rects) {
   if (cut.empty()) return;
   if (!m_sameLayout) {
     PutConverted(bm, cut);
+  } else if (PutSharedSurface(bm, cut)) {
+    // A window that presents its surface needs no segment of its own.
+    DropShm();
   } else if (EnsureShm(bm.bmWidth, bm.bmHeight)) {
     PutShm(bm, cut);
   } else {
@@ -104,35 +194,31 @@ void Presenter::Put(HBITMAP pixels, const std::vector<RECT>& rects) {
   XSync(m_conn.display(), False);
 }
 
+bool Presenter::PutSharedSurface(const BITMAP& bm, const std::vector<RECT>& rects) {
+  Display* d = m_conn.display();
+  std::lock_guard lock(g_surfacesLock);
+  auto it = Surfaces().find(bm.bmBits);
+  if (it == Surfaces().end() || it->second->display() != d) return false;
+  BorrowedImage image(XShmCreateImage(d, m_visual, unsigned(m_depth), ZPixmap, it->second->address(),
+                                      it->second->info(), unsigned(bm.bmWidth), unsigned(bm.bmHeight)));
+  if (!image || image->bytes_per_line != bm.bmWidthBytes) return false;
+  for (const RECT& r : rects)
+    XShmPutImage(d, m_window, m_gc.get(), image.get(), int(r.left), int(r.top), int(r.left), int(r.top),
+                 unsigned(r.Width()), unsigned(r.Height()), False);
+  return true;
+}
+
 bool Presenter::EnsureShm(int width, int height) {
-  if (!m_conn.hasShm() || g_shmBroken || ImageByteOrder(m_conn.display()) != LSBFirst) return false;
+  if (!ShmUsable(m_conn)) return false;
   if (m_shm && m_shm->image->width == width && m_shm->image->height == height) return true;
   DropShm();
   Display* d = m_conn.display();
   auto shared = std::make_unique<SharedImage>();
-  shared->display = d;
-  shared->image.reset(XShmCreateImage(d, m_visual, unsigned(m_depth), ZPixmap, nullptr, &shared->info,
-                                      unsigned(width), unsigned(height)));
-  if (!shared->image) return false;
-  XShmSegmentInfo& info = shared->info;
-  std::size_t bytes = std::size_t(shared->image->bytes_per_line) * std::size_t(height);
-  info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (info.shmid < 0) return false;
-  char* address = static_cast<char*>(shmat(info.shmid, nullptr, 0));
-  if (address != reinterpret_cast<char*>(-1)) {
-    shared->address.reset(address);
-    info.shmaddr = shared->image->data = address;
-    info.readOnly = True;
-    ErrorTrap trap(d);
-    XShmAttach(d, &info);
-    shared->attached = !trap.Failed();
-  }
-  // The segment goes away by itself once both sides have detached.
-  shmctl(info.shmid, IPC_RMID, nullptr);
-  if (!shared->attached) {
-    g_shmBroken = true;
-    return false;
-  }
+  shared->segment = Segment::Attach(d, std::size_t(width) * 4 * std::size_t(height));
+  if (!shared->segment) return false;
+  shared->image.reset(XShmCreateImage(d, m_visual, unsigned(m_depth), ZPixmap, shared->segment->address(),
+                                      shared->segment->info(), unsigned(width), unsigned(height)));
+  if (!shared->image || shared->image->bytes_per_line != width * 4) return false;
   m_shm = std::move(shared);
   return true;
 }

@@ -19,6 +19,14 @@ namespace win::x11 {
 // socket from then on.
 bool SharedMemoryWorks();
 
+// A window surface of `width` x `height` 32-bit pixels in a shared memory
+// segment that the server has attached, so that presenting it copies nothing;
+// 0 when shared memory does not work here (the caller makes an ordinary one).
+HBITMAP CreateSharedSurface(Connection& connection, int width, int height);
+// The server lets go of every surface segment of `display`, which is about to
+// close; the surfaces stay usable as plain memory until they are deleted.
+void DetachSharedSurfaces(Display* display);
+
 class Presenter {
  public:
   Presenter(Connection& connection, ::Window window, Visual* visual, int depth);
@@ -33,6 +41,7 @@ class Presenter {
   bool usesShm() const { return m_shm != nullptr; }
 
  private:
+  bool PutSharedSurface(const BITMAP& bm, const std::vector<RECT>& rects);
   bool EnsureShm(int width, int height);
   void DropShm();
   void PutDirect(const BITMAP& bm, const std::vector<RECT>& rects);

@@ -63,6 +63,8 @@ void X11Backend::ReadWindowManager() {
 
 X11Backend::~X11Backend() {
   m_windows.clear();
+  // Surfaces may outlive the backend; the server lets go of them first.
+  DetachSharedSurfaces(m_conn->display());
   if (m_wakeFd >= 0) close(m_wakeFd);
 }
 
@@ -379,6 +381,8 @@ void X11Backend::RestackGroup() {
   m_stackTop = None;
   Restacked(TopLevelZOrder());
 }
+
+HBITMAP X11Backend::CreateSurface(int width, int height) { return CreateSharedSurface(*m_conn, width, height); }
 
 void X11Backend::Present(HWND hwnd, HRGN damage) {
   SyncIfStyleChanged(hwnd);

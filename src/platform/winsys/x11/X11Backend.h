@@ -39,6 +39,7 @@ class X11Backend final : public Backend {
   void WindowChanged(HWND hwnd) override;
   void Restacked(const std::vector<HWND>& topFirst) override;
   void Present(HWND hwnd, HRGN damage) override;
+  HBITMAP CreateSurface(int width, int height) override;
 
   void GrabPointer(HWND hwnd) override;
   bool BeginNativeMove(HWND hwnd, POINT pointer) override;
