@@ -214,6 +214,9 @@ TEST_P(PixelTest, ThePresentedPixelsAndShapesShow) {
   SaveShot(std::string("shapes-") + (GetParam() ? "shm" : "socket"));
   EXPECT_EQ(backend->connection().hasShm() && x11::SharedMemoryWorks(), GetParam())
       << "the pixels took the path this case is about";
+  for (HWND h : {shaped, keyed})
+    EXPECT_EQ(x11::IsSharedSurface(backend->connection().display(), DescribeTopLevel(h).pixels), GetParam())
+        << "a window's surface is shared with the server exactly when shared memory works";
 
   if (backend->connection().argbVisual()) {
     EXPECT_EQ(QueryWindow(Xid(alpha)).depth, 32) << "per-pixel alpha lives on the ARGB visual";

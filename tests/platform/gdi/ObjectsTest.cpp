@@ -2,11 +2,13 @@
 #include "GdiTestUtil.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Objects.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 using namespace win;
 using gditest::Canvas;
@@ -63,6 +65,35 @@ TEST(GdiBitmap, SelectedBitmapCannotBeDeleted) {
   SelectObject(dc, bmp);
   DeleteDC(dc);
   EXPECT_TRUE(DeleteObject(bmp));
+}
+
+// Pixels that someone else allocated (a shared memory segment) are given back
+// to their owner exactly once, when the bitmap goes and not while a DC holds it.
+TEST(GdiBitmap, ForeignPixelsAreFreedByTheirOwnerOnce) {
+  std::vector<BYTE> pixels(3 * 2 * 4, 0x5A);
+  int freed = 0;
+  HBITMAP bmp = gdi::CreateBitmapOver(3, 2, pixels.data(), [&] { ++freed; });
+  ASSERT_NE(bmp, 0u);
+  BITMAP bm;
+  ASSERT_EQ(GetObject(bmp, sizeof bm, &bm), int(sizeof bm));
+  EXPECT_EQ(bm.bmBits, pixels.data());
+  EXPECT_EQ(bm.bmWidthBytes, 12);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ stock = SelectObject(dc, bmp);
+  EXPECT_FALSE(DeleteObject(bmp));
+  EXPECT_EQ(freed, 0);
+  SelectObject(dc, stock);
+  DeleteDC(dc);
+  EXPECT_TRUE(DeleteObject(bmp));
+  EXPECT_EQ(freed, 1);
+  EXPECT_FALSE(DeleteObject(bmp));
+  EXPECT_EQ(freed, 1);
+
+  // A bad size takes nothing over.
+  for (auto [w, h] : {std::pair{0, 2}, std::pair{3, 0}, std::pair{-1, 2}, std::pair{1 << 20, 1 << 20}})
+    EXPECT_EQ(gdi::CreateBitmapOver(w, h, pixels.data(), [&] { ++freed; }), 0u) << w << "x" << h;
+  EXPECT_EQ(freed, 1);
 }
 
 TEST(GdiBitmap, LiveObjectsCountEachKind) {

@@ -145,6 +145,14 @@ HBITMAP CreateSharedSurface(Connection& conn, int width, int height) {
   return bitmap;
 }
 
+bool IsSharedSurface(Display* display, HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!GetObject(bitmap, sizeof bm, &bm)) return false;
+  std::lock_guard lock(g_surfacesLock);
+  auto it = Surfaces().find(bm.bmBits);
+  return it != Surfaces().end() && it->second->display() == display;
+}
+
 void DetachSharedSurfaces(Display* display) {
   std::lock_guard lock(g_surfacesLock);
   bool any = false;

@@ -23,6 +23,8 @@ bool SharedMemoryWorks();
 // segment that the server has attached, so that presenting it copies nothing;
 // 0 when shared memory does not work here (the caller makes an ordinary one).
 HBITMAP CreateSharedSurface(Connection& connection, int width, int height);
+// Whether `bitmap` is such a surface, attached by the server of `display`.
+bool IsSharedSurface(Display* display, HBITMAP bitmap);
 // The server lets go of every surface segment of `display`, which is about to
 // close; the surfaces stay usable as plain memory until they are deleted.
 void DetachSharedSurfaces(Display* display);
