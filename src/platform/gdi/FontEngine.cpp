@@ -5,6 +5,11 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,6 +17,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "platform/base/Strings.h"
@@ -82,11 +88,49 @@ DesignMetrics ReadDesignMetrics(FT_Face face) {
 
 }  // namespace
 
+// A font file mapped into memory once for every face and size opened from it
+// (FreeType would map the file again for each sized face), for as long as one
+// of them lives.
+class FontFile {
+ public:
+  // Null when the path is not a readable, non-empty regular file.
+  static std::shared_ptr<const FontFile> Map(const std::string& path) {
+    static std::mutex lock;
+    static auto* mapped = new std::map<std::string, std::weak_ptr<const FontFile>>;  // lives as long as the process
+    std::lock_guard guard(lock);
+    if (auto known = (*mapped)[path].lock()) return known;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* data = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= LONG_MAX)
+      data = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (data == MAP_FAILED) return nullptr;
+    std::shared_ptr<const FontFile> file(new FontFile(static_cast<const FT_Byte*>(data), FT_Long(st.st_size)));
+    (*mapped)[path] = file;
+    return file;
+  }
+  ~FontFile() { munmap(const_cast<FT_Byte*>(m_data), std::size_t(m_size)); }
+  FontFile(const FontFile&) = delete;
+  FontFile& operator=(const FontFile&) = delete;
+
+  FT_Error OpenFace(FT_Library library, int index, FT_Face* face) const {
+    return FT_New_Memory_Face(library, m_data, m_size, index, face);
+  }
+
+ private:
+  FontFile(const FT_Byte* data, FT_Long size) : m_data(data), m_size(size) {}
+  const FT_Byte* m_data;
+  FT_Long m_size;
+};
+
 // A font file as fontconfig matched it for a family, weight and slant, with
 // the styles the file lacks and that are therefore drawn synthetically.
 class FontFace {
  public:
   std::string file;
+  std::shared_ptr<const FontFile> mapped;  // outlives every FT_Face opened from it
   int index = 0;
   std::string family;
   bool synthBold = false;
@@ -252,7 +296,8 @@ std::shared_ptr<FontFace> FontLibrary::Match(const FaceKey& key) {
     face->synthBold = fcWeight >= FC_WEIGHT_BOLD && weight < FC_WEIGHT_DEMIBOLD;
     face->synthItalic = key.italic && slant == FC_SLANT_ROMAN;
     FT_Face probe = nullptr;
-    if (FT_New_Face(m_ft.get(), face->file.c_str(), face->index, &probe) == 0) {
+    face->mapped = FontFile::Map(face->file);
+    if (face->mapped && face->mapped->OpenFace(m_ft.get(), face->index, &probe) == 0) {
       face->design = ReadDesignMetrics(FtFacePtr(probe).get());
     } else {
       face.reset();
@@ -296,7 +341,7 @@ std::shared_ptr<FontInstance> FontLibrary::Create(const std::shared_ptr<FontFace
   }
 
   FT_Face ft = nullptr;
-  if (FT_New_Face(m_ft.get(), face->file.c_str(), face->index, &ft) != 0) return nullptr;
+  if (face->mapped->OpenFace(m_ft.get(), face->index, &ft) != 0) return nullptr;
   FtFacePtr owned(ft);
   if (FT_Set_Char_Size(ft, 0, em64, 72, 72) != 0) return nullptr;
   auto font = std::shared_ptr<FontInstance>(new FontInstance());
