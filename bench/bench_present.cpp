@@ -15,6 +15,7 @@
 #include "platform/winsys/Headless.h"
 #include "platform/winsys/User.h"
 #include "platform/winsys/x11/RawPut.h"
+#include "platform/winsys/x11/X11Platform.h"
 #include "XvfbServer.h"
 
 #include <benchmark/benchmark.h>
@@ -78,6 +79,7 @@ bool SetUpDisplay() {
   if (display.empty()) return false;
   setenv("DISPLAY", display.c_str(), 1);
   setenv("VORLANE_PLATFORM", "x11", 1);
+  RegisterX11Backend();
   if (std::strcmp(CurrentBackend().Name(), "x11") != 0) return false;
   WNDCLASSW cls;
   cls.lpfnWndProc = &FrameProc;
