@@ -12,9 +12,10 @@
 #include <string>
 
 #include "gui/Painter/GlowFilter.h"
-#include "gui/Painter/GlowFilterFast.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+
+#include "IsaScope.h"
 
 namespace {
 
@@ -45,10 +46,9 @@ Plane* TextPlane(int width, int height, bool panel) {
   win::SetTextColor(dc, win::RGB(255, 255, 255));
   win::SetBkMode(dc, win::TRANSPARENT);
   if (panel) {
-    const char16_t* captions[] = {u"CPU load 37 %   Memory 2.1 GB of 16 GB   Swap 0 B",
-                                  u"Network eth0: 1.2 MB/s down, 140 kB/s up",
-                                  u"Disk /dev/nvme0n1p2  412 GB free of 953 GB",
-                                  u"Processes 312   Threads 1468   Uptime 3 days 04:12"};
+    const char16_t* captions[] = {
+        u"CPU load 37 %   Memory 2.1 GB of 16 GB   Swap 0 B", u"Network eth0: 1.2 MB/s down, 140 kB/s up",
+        u"Disk /dev/nvme0n1p2  412 GB free of 953 GB", u"Processes 312   Threads 1468   Uptime 3 days 04:12"};
     int i = 0;
     for (int y = 20; y + 20 < height; y += 34, ++i) {
       if (i % 5 == 4) continue;  // a wider gap now and then
@@ -97,30 +97,22 @@ void Straight(benchmark::State& state, Plane& (*plane)(), std::uint32_t radius) 
   }
 }
 
-void Fast(benchmark::State& state, Plane& (*plane)(), std::uint32_t radius, int isa) {
+void Fast(benchmark::State& state, Plane& (*plane)(), std::uint32_t radius, const char* isa) {
   Plane& p = plane();
   const auto filter = Kernel(radius);
-  if (isa >= 0) {
-    bool supported = false;
-    for (glow::Isa s : glow::SupportedIsas()) supported |= int(s) == isa;
-    if (!supported) {
-      state.SkipWithError("instruction set not available");
-      return;
-    }
-    glow::SetIsaOverride(glow::Isa(isa));
-  }
+  const IsaScope ceiling(state, isa);
+  if (!ceiling.Ok()) return;
   for (auto _ : state) {
     ApplyFilter(*filter, p.in, 0, 0, p.rows, p.columns, p.out, 0, 0);
     benchmark::DoNotOptimize(p.out[0][0]);
   }
-  glow::SetIsaOverride(std::nullopt);
 }
 
-constexpr int kAuto = -1;
-constexpr int kScalar = int(glow::Isa::kScalar);
-constexpr int kSse2 = int(glow::Isa::kSse2);
-constexpr int kAvx2 = int(glow::Isa::kAvx2);
-constexpr int kAvx512 = int(glow::Isa::kAvx512);
+constexpr const char* kAuto = "";
+constexpr const char* kScalar = "portable";
+constexpr const char* kSse2 = "sse2";
+constexpr const char* kAvx2 = "avx2";
+constexpr const char* kAvx512 = "avx512";
 
 BENCHMARK_CAPTURE(Straight, panel_r8, &PanelPlane, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fast, panel_r8, &PanelPlane, 8, kAuto)->Unit(benchmark::kMillisecond);

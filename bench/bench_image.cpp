@@ -50,8 +50,8 @@ void FillLayer(vcl::TBitmap& b, Layer layer) {
 }
 
 struct Data {
-  vcl::TBitmap straight[2];       // straight-alpha layers
-  vcl::TBitmap premultiplied[2];  // the same, premultiplied
+  vcl::TBitmap straight[2];                 // straight-alpha layers
+  vcl::TBitmap premultiplied[2];            // the same, premultiplied
   vcl::TBitmap background24, background32;  // what the blends draw on
   vcl::TBitmap pristine24, pristine32;      // their original pixels
   std::vector<std::uint8_t> copyTarget;
@@ -115,7 +115,7 @@ void BlendBitmap(benchmark::State& state, Layer layer, int opacity) {
 }
 
 // Each blend kernel this processor runs, row by row; "portable" is the rule
-// as a plain loop.
+// as a plain loop. (VORLANE_ISA lowers what BlendBitmap itself uses.)
 void BlendKernel(benchmark::State& state, gs::pixel::BlendRowFn blend, Layer layer, int opacity) {
   Data& d = TheData();
   const gs::pixel::BlendFactors factors(static_cast<std::uint8_t>(opacity));
@@ -134,10 +134,11 @@ void RegisterBlendKernels() {
     Layer layer;
     int opacity;
   } cases[] = {{"skin_255", kSkin, 255}, {"random_255", kRandom, 255}, {"random_200", kRandom, 200}};
-  for (const gs::pixel::BlendKernel& kernel : gs::pixel::BlendKernels())
+  for (const auto& entry : gs::pixel::BlendRowKernels().Available())
     for (const auto& c : cases)
-      benchmark::RegisterBenchmark((std::string("BlendKernel/") + kernel.name + "/" + c.name).c_str(), BlendKernel,
-                                   kernel.blend, c.layer, c.opacity)
+      benchmark::RegisterBenchmark(
+          (std::string("BlendKernel/") + win::detail::IsaName(entry.isa) + "/" + c.name).c_str(), BlendKernel,
+          entry.kernel, c.layer, c.opacity)
           ->Unit(benchmark::kMicrosecond);
 }
 
@@ -241,10 +242,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\nAs a multiple of memcpy of the same %d x %d 32-bit pixels:\n", kWidth, kHeight);
     for (const auto& [name, time] : m_times)
       if (name != "Memcpy") std::printf("  %-34s %6.2fx\n", name.c_str(), time / memcpy->second);
-    std::printf("\nAlphaBlendBitmap as a multiple of the direct pixman composite:\n");
+    // The straight blend onto 24-bit pixels and pixman's premultiplied OVER
+    // onto 32-bit ones do the same work per pixel.
+    std::printf("\nThe blends as a multiple of pixman's OVER on the same pixels:\n");
     for (const auto& [name, time] : m_times) {
-      if (name.rfind("AlphaBlendBitmap/", 0) != 0) continue;
-      auto pixman = m_times.find("PixmanComposite/" + name.substr(name.find('/') + 1));
+      if (name.rfind("AlphaBlendBitmap/", 0) != 0 && name.rfind("BlendBitmap/", 0) != 0 &&
+          name.rfind("BlendKernel/", 0) != 0)
+        continue;
+      auto pixman = m_times.find("PixmanComposite/" + name.substr(name.rfind('/') + 1));
       if (pixman != m_times.end()) std::printf("  %-34s %6.2fx\n", name.c_str(), time / pixman->second);
     }
   }

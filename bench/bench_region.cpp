@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "IsaScope.h"
 #include "RatioReporter.h"
 
 #include <cstdio>
@@ -42,8 +43,8 @@ win::HBITMAP MakeSkin(int holes) {
     auto* row = reinterpret_cast<std::uint32_t*>(win::BitmapRow(bmp, y));
     for (int x = 0; x < kWidth; ++x) {
       // Content close to magenta in places, so the range test cannot shortcut.
-      const std::uint32_t content = 0xFF000000u | (std::uint32_t(200 + x % 56) << 16) |
-                                    (std::uint32_t(y % 64) << 8) | std::uint32_t(180 + (x + y) % 76);
+      const std::uint32_t content = 0xFF000000u | (std::uint32_t(200 + x % 56) << 16) | (std::uint32_t(y % 64) << 8) |
+                                    std::uint32_t(180 + (x + y) % 76);
       row[x] = OutsideRoundedRect(x, y, 3, 24) ? kMagentaPixel : content;
     }
   }
@@ -78,11 +79,9 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy);
 
-void RegionBench(benchmark::State& state, int holes, const char* variant) {
-  if (!gs::SelectRowScanVariant(variant)) {
-    state.SkipWithError("variant not available");
-    return;
-  }
+void RegionBench(benchmark::State& state, int holes, const char* isa) {
+  const IsaScope ceiling(state, isa);
+  if (!ceiling.Ok()) return;
   const win::HBITMAP bmp = MakeSkin(holes);
   for (auto _ : state) {
     const win::HRGN rgn = gs::CreateRegionFromBitmap(bmp, kMagenta, 0);
@@ -92,14 +91,11 @@ void RegionBench(benchmark::State& state, int holes, const char* variant) {
   state.counters["runs"] = double(CountRuns(bmp));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * kWidth * kHeight * 4);
   win::DeleteObject(bmp);
-  gs::SelectRowScanVariant("");
 }
 
-void ScanBench(benchmark::State& state, int holes, const char* variant) {
-  if (!gs::SelectRowScanVariant(variant)) {
-    state.SkipWithError("variant not available");
-    return;
-  }
+void ScanBench(benchmark::State& state, int holes, const char* isa) {
+  const IsaScope ceiling(state, isa);
+  if (!ceiling.Ok()) return;
   const win::HBITMAP bmp = MakeSkin(holes);
   const gs::KeyColorRange range(kMagenta, 0);
   std::vector<win::RECT> runs;
@@ -111,7 +107,6 @@ void ScanBench(benchmark::State& state, int holes, const char* variant) {
     benchmark::DoNotOptimize(runs.data());
   }
   win::DeleteObject(bmp);
-  gs::SelectRowScanVariant("");
 }
 
 // Only the region building from runs already found, batch by batch.

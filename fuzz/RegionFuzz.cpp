@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const gs::KeyColorRange range(key, tolerance);
-  for (const char* variant : {"portable", "sse2", ""}) {
-    if (!gs::SelectRowScanVariant(variant)) continue;
+  for (const auto& kernel : gs::pixel::KeyMaskKernels().Available()) {
+    win::detail::SetIsaCeiling(kernel.isa);
     for (int y = 0; y < height; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(win::BitmapRow(bitmap, y));
       std::vector<win::RECT> fast, literal;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t i = 0; i < fast.size(); ++i) FUZZ_CHECK(fast[i] == literal[i]);
     }
   }
-  gs::SelectRowScanVariant("");
+  win::detail::SetIsaCeiling(std::nullopt);
 
   const win::HRGN region = gs::CreateRegionFromBitmap(bitmap, key, tolerance);
   FUZZ_CHECK((region != 0) == (width > 0 && height > 0));

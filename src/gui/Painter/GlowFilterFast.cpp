@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <typeinfo>
+#include <vector>
 
 namespace glow {
 
@@ -29,46 +31,6 @@ namespace {
 constexpr std::int32_t kMaxWeight = 257;
 // Beyond this much scratch memory the straightforward loop is used instead.
 constexpr std::int64_t kMaxScratchBytes = std::int64_t(256) << 20;
-
-bool Supports(Isa isa) {
-#if defined(__x86_64__) || defined(__i386__)
-  switch (isa) {
-    case Isa::kScalar: return true;
-    case Isa::kSse2: return __builtin_cpu_supports("sse2");
-    case Isa::kAvx2: return __builtin_cpu_supports("avx2");
-    case Isa::kAvx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  }
-  return false;
-#else
-  return isa == Isa::kScalar;
-#endif
-}
-
-const RowOps& OpsFor(Isa isa) {
-#if defined(__x86_64__) || defined(__i386__)
-  switch (isa) {
-    case Isa::kScalar: return ScalarRowOps();
-    case Isa::kSse2: return Sse2RowOps();
-    case Isa::kAvx2: return Avx2RowOps();
-    case Isa::kAvx512: return Avx512RowOps();
-  }
-#else
-  (void)isa;
-#endif
-  return ScalarRowOps();
-}
-
-Isa WidestIsa() {
-  const std::vector<Isa> isas = SupportedIsas();
-  return isas.back();
-}
-
-std::optional<Isa> g_override;
-
-const RowOps& CurrentOps() {
-  static const Isa widest = WidestIsa();
-  return OpsFor(g_override.value_or(widest));
-}
 
 int RoundDown(int v) { return v / kBlock * kBlock; }
 int RoundUp(int v) { return (v + kBlock - 1) / kBlock * kBlock; }
@@ -188,17 +150,17 @@ struct Accumulators {
 
 }  // namespace
 
-std::vector<Isa> SupportedIsas() {
-  std::vector<Isa> isas;
-  for (Isa isa : {Isa::kScalar, Isa::kSse2, Isa::kAvx2, Isa::kAvx512}) {
-    if (Supports(isa)) isas.push_back(isa);
-  }
-  return isas;
-}
-
-void SetIsaOverride(std::optional<Isa> isa) {
-  if (isa && !Supports(*isa)) isa.reset();
-  g_override = isa;
+const win::detail::KernelTable<const RowOps*>& RowOpsKernels() {
+  using win::detail::Isa;
+#if defined(__x86_64__) || defined(__i386__)
+  static const win::detail::KernelTable<const RowOps*> kTable{{Isa::kPortable, &ScalarRowOps()},
+                                                              {Isa::kSse2, &Sse2RowOps()},
+                                                              {Isa::kAvx2, &Avx2RowOps()},
+                                                              {Isa::kAvx512, &Avx512RowOps()}};
+#else
+  static const win::detail::KernelTable<const RowOps*> kTable{{Isa::kPortable, &ScalarRowOps()}};
+#endif
+  return kTable;
 }
 
 bool ApplyNeighborMaxFast(const Filter& filter, IntensityPlane input, int ro, int co, int rows, int columns,
@@ -221,7 +183,7 @@ bool ApplyNeighborMaxFast(const Filter& filter, IntensityPlane input, int ro, in
   Ink ink;
   if (!ReadInk(input, ro, co, rows, columns, ink)) return false;
 
-  const RowOps& ops = CurrentOps();
+  const RowOps& ops = *RowOpsKernels().Get();
   const ScatterPlan plan{rr, cr, taps->begin.data(), taps->column.data(), taps->splat.data()};
   // The padded input row: `pad` zeros on the left reach x - cr for x >= 0, and
   // the tail reaches x + cr for x up to the last block.

@@ -18,14 +18,11 @@
 // or out-of-range kernel, input outside 0 .. 255, output overlapping input)
 // goes to the straightforward loop.
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "gui/Painter/GlowFilter.h"
+#include "platform/base/Cpu.h"
 
 namespace glow {
-
-enum class Isa { kScalar, kSse2, kAvx2, kAvx512 };
 
 // Spans of rows are processed in blocks of this many 16-bit values, a multiple
 // of every vector width in use.
@@ -62,11 +59,8 @@ const RowOps& Avx2RowOps();
 const RowOps& Avx512RowOps();
 #endif
 
-// The instruction sets this processor runs, narrowest first.
-std::vector<Isa> SupportedIsas();
-// Pins the fast path to one instruction set (for tests); nullopt restores the
-// widest supported one.
-void SetIsaOverride(std::optional<Isa> isa);
+// The row kernels the fast path chooses from (see platform/base/Cpu.h).
+const win::detail::KernelTable<const RowOps*>& RowOpsKernels();
 
 // Runs the fast path and returns true, or returns false without writing
 // anything when the fast path cannot guarantee the straightforward result.

@@ -66,7 +66,7 @@ VL_AVX2 inline __m128i RuleAvx2(__m128i s, __m128i d, __m256d f, __m256d g) {
 
 VL_AVX512 inline __m256i RuleAvx512(__m256i s, __m256i d, __m512d f, __m512d g) {
   const __m512d sum = _mm512_add_pd(_mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, s), f),
-                                     _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, d), g));
+                                    _mm512_mul_pd(_mm512_maskz_cvtepi32_pd(0xFF, d), g));
   return _mm512_maskz_cvttpd_epi32(0xFF, sum);
 }
 
@@ -100,8 +100,8 @@ VL_AVX2 void BlendListedPixelsAvx2(std::uint8_t* d, const std::uint8_t* s, const
   BlendListedPixelsLiteral(d, s, pixels + i, count - i, k);
 }
 
-VL_AVX512 void BlendListedPixelsAvx512(std::uint8_t* d, const std::uint8_t* s, const std::uint16_t* pixels,
-                                       int count, int end, const BlendFactors& k) {
+VL_AVX512 void BlendListedPixelsAvx512(std::uint8_t* d, const std::uint8_t* s, const std::uint16_t* pixels, int count,
+                                       int end, const BlendFactors& k) {
   const __m512d opacityShare = _mm512_set1_pd(k.opacity / 255.0), k255 = _mm512_set1_pd(255.0),
                 one = _mm512_set1_pd(1.0);
   int i = 0;

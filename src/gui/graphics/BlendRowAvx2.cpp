@@ -36,8 +36,7 @@ VL_AVX2 inline __m256i Is255Times(__m256i x, __m256i q) {
 VL_AVX2 inline void Mark(std::uint8_t* marks, __m256i lanes, int first) {
   // One bit per lane: lanes 0-7 in bits 0-7, lanes 8-15 in bits 16-23.
   const unsigned b = unsigned(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, _mm256_setzero_si256())));
-  const std::uint16_t pixels =
-      std::uint16_t((b & 0xF) | ((b >> 12) & 0xF0) | ((b << 4) & 0xF00) | ((b >> 8) & 0xF000));
+  const std::uint16_t pixels = std::uint16_t((b & 0xF) | ((b >> 12) & 0xF0) | ((b << 4) & 0xF00) | ((b >> 8) & 0xF000));
   std::memcpy(marks + first / 8, &pixels, sizeof pixels);
 }
 
@@ -45,20 +44,19 @@ VL_AVX2 inline void Mark(std::uint8_t* marks, __m256i lanes, int first) {
 // rule, the last count % 16 among them; their destination bytes stay as they
 // were.
 template <bool kFullOpacity>
-VL_AVX2 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity,
-                        std::uint8_t* marks) {
+VL_AVX2 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity, std::uint8_t* marks) {
   // Four BGRA pixels of a half to blue, green, red and alpha quarters.
-  const __m256i groupSource = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
-                                               5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i groupSource = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                               9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
   // Four BGR pixels of a half to blue, green and red quarters; the second
   // register's high half holds its pixels from byte 4.
-  const __m256i groupDestination = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6, 9,
-                                                    1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
-  const __m256i groupDestinationFrom4 = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 4, 7,
-                                                         10, 13, 5, 8, 11, 14, 6, 9, 12, 15, -1, -1, -1, -1);
+  const __m256i groupDestination = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6, 9, 1,
+                                                    4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+  const __m256i groupDestinationFrom4 = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 4, 7, 10,
+                                                         13, 5, 8, 11, 14, 6, 9, 12, 15, -1, -1, -1, -1);
   // Blue, green and red quarters back to four BGR pixels.
-  const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9,
-                                              2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+  const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2,
+                                              6, 10, 3, 7, 11, -1, -1, -1, -1);
   const __m256i firstSix = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0);
   const __m256i lastSix = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1);
   const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
@@ -78,9 +76,8 @@ VL_AVX2 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::
     const __m256i opaque = kFullOpacity ? _mm256_cmpeq_epi16(alpha, k255) : zero;
     const __m256i src[3] = {_mm256_unpacklo_epi8(blueGreen, zero), _mm256_unpackhi_epi8(blueGreen, zero),
                             _mm256_unpacklo_epi8(redAlpha, zero)};
-    const auto load = [](const std::uint8_t* p) VL_AVX2 {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    };
+    const auto load = [](const std::uint8_t* p)
+                          VL_AVX2 { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     const __m256i D0 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 12), load(dp)), groupDestination);
     const __m256i D1 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 32), load(dp + 24)), groupDestinationFrom4);
     const __m256i dBlueGreen = _mm256_unpacklo_epi32(D0, D1), dRed = _mm256_unpackhi_epi32(D0, D1);
@@ -143,11 +140,6 @@ VL_AVX2 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::
 
 void BlendAvx2(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
   BlendInChunks(d, s, count, factors, BlendChunk<true>, BlendChunk<false>, BlendListedPixelsAvx2);
-}
-
-bool CanBlendAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
 }
 
 }  // namespace gs::pixel

@@ -47,7 +47,9 @@ VL_AVX512 inline __m512i Load(const std::uint8_t (&bytes)[64]) { return _mm512_l
 VL_AVX512 inline __m512i Widen(__m256i v) {
   return _mm512_mask_inserti64x4(_mm512_setzero_si512(), 0xFF, _mm512_setzero_si512(), v, 0);
 }
-VL_AVX512 inline __m256i Low256(__m512i v) { return _mm512_mask_extracti64x4_epi64(_mm256_setzero_si256(), 0xFF, v, 0); }
+VL_AVX512 inline __m256i Low256(__m512i v) {
+  return _mm512_mask_extracti64x4_epi64(_mm256_setzero_si256(), 0xFF, v, 0);
+}
 
 // floor(x / 255) for every 16-bit x.
 VL_AVX512 inline __m512i Divide255(__m512i x) {
@@ -155,12 +157,6 @@ VL_AVX512 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std
 
 void BlendAvx512(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
   BlendInChunks(d, s, count, factors, BlendChunk<true>, BlendChunk<false>, BlendListedPixelsAvx512);
-}
-
-bool CanBlendAvx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
 }
 
 }  // namespace gs::pixel

@@ -1,5 +1,7 @@
-// Portable row kernels and the choice of the fast ones.
+// Portable row kernels and the choice among all of them.
 #include "gui/graphics/PixelRows.h"
+
+#include "gui/graphics/PixelRowsX86.h"
 
 namespace gs::pixel {
 
@@ -40,15 +42,32 @@ void BlendListedPixelsLiteral(std::uint8_t* d, const std::uint8_t* s, const std:
   }
 }
 
-#if !defined(__x86_64__) && !defined(__i386__)
-// Other processors use the literal kernels; x86 ones are in PixelRowsX86.cpp.
-void PremultiplyRow(std::uint8_t* p, int count) { PremultiplyRowLiteral(p, count); }
-
-void BlendRow(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& k) {
-  BlendRowLiteral(d, s, count, k);
+const win::detail::KernelTable<PremultiplyRowFn>& PremultiplyRowKernels() {
+  using win::detail::Isa;
+#if defined(__x86_64__) || defined(__i386__)
+  static constexpr win::detail::KernelTable<PremultiplyRowFn> kTable{
+      {Isa::kPortable, PremultiplyRowLiteral}, {Isa::kSse2, PremultiplySse2}, {Isa::kAvx2, PremultiplyAvx2}};
+#else
+  static constexpr win::detail::KernelTable<PremultiplyRowFn> kTable{{Isa::kPortable, PremultiplyRowLiteral}};
+#endif
+  return kTable;
 }
 
-std::vector<BlendKernel> BlendKernels() { return {{"portable", BlendRowLiteral}}; }
+const win::detail::KernelTable<BlendRowFn>& BlendRowKernels() {
+  using win::detail::Isa;
+#if defined(__x86_64__) || defined(__i386__)
+  static constexpr win::detail::KernelTable<BlendRowFn> kTable{
+      {Isa::kPortable, BlendRowLiteral}, {Isa::kAvx2, BlendAvx2}, {Isa::kAvx512Vbmi, BlendAvx512}};
+#else
+  static constexpr win::detail::KernelTable<BlendRowFn> kTable{{Isa::kPortable, BlendRowLiteral}};
 #endif
+  return kTable;
+}
+
+void PremultiplyRow(std::uint8_t* p, int count) { PremultiplyRowKernels().Get()(p, count); }
+
+void BlendRow(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& k) {
+  BlendRowKernels().Get()(d, s, count, k);
+}
 
 }  // namespace gs::pixel

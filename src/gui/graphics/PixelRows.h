@@ -1,10 +1,11 @@
 #pragma once
 // Row kernels of the 32-bit bitmap operations: premultiplication and the
 // straight-alpha blend onto 24-bit rows. Each has a literal form, written
-// exactly as the rule reads, and a fast form chosen at run time for the CPU
-// that must give the same bytes (the tests compare them).
+// exactly as the rule reads, and faster forms in a kernel table (see
+// platform/base/Cpu.h) that must give the same bytes (the tests compare them).
+#include "platform/base/Cpu.h"
+
 #include <cstdint>
-#include <vector>
 
 namespace gs::pixel {
 
@@ -35,14 +36,11 @@ void BlendRowLiteral(std::uint8_t* bgr, const std::uint8_t* bgra, int count, con
 void BlendListedPixelsLiteral(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count,
                               const BlendFactors& factors);
 
-// The blend kernels this processor can run: the one BlendRow uses first, the
-// portable literal loop last, so that tests and benchmarks can hold each of
-// them to the rule.
+// The kernels PremultiplyRow and BlendRow choose from, the literal loops
+// being the portable ones.
+using PremultiplyRowFn = void (*)(std::uint8_t*, int);
 using BlendRowFn = void (*)(std::uint8_t*, const std::uint8_t*, int, const BlendFactors&);
-struct BlendKernel {
-  const char* name;
-  BlendRowFn blend;
-};
-std::vector<BlendKernel> BlendKernels();
+const win::detail::KernelTable<PremultiplyRowFn>& PremultiplyRowKernels();
+const win::detail::KernelTable<BlendRowFn>& BlendRowKernels();
 
 }  // namespace gs::pixel

@@ -1,6 +1,6 @@
-// x86 row kernels chosen at run time: premultiplication with SSE2 (every
-// x86-64) and AVX2, and the choice of blend kernel (BlendRowAvx2.cpp,
-// BlendRowAvx512.cpp).
+// x86 row kernels: premultiplication with SSE2 and AVX2, and the chunks and
+// listed pixels that the blend kernels (BlendRowAvx2.cpp, BlendRowAvx512.cpp)
+// share.
 //
 // Premultiplication: floor(n / 255) for n = c * a <= 65025 equals
 // (n + 1 + (n >> 8)) >> 8, which fits 16-bit lanes. The alpha lane is
@@ -15,9 +15,7 @@
 
 namespace gs::pixel {
 
-namespace {
-
-void PremultiplySse2(std::uint8_t* p, int count) {
+__attribute__((target("sse2"))) void PremultiplySse2(std::uint8_t* p, int count) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   const __m128i alphaFactor = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
@@ -60,20 +58,6 @@ __attribute__((target("avx2"))) void PremultiplyAvx2(std::uint8_t* p, int count)
   PremultiplySse2(p, count - i);
 }
 
-using PremultiplyFn = void (*)(std::uint8_t*, int);
-
-PremultiplyFn ChoosePremultiply() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? PremultiplyAvx2 : PremultiplySse2;
-}
-
-}  // namespace
-
-void PremultiplyRow(std::uint8_t* p, int count) {
-  static const PremultiplyFn fn = ChoosePremultiply();
-  fn(p, count);
-}
-
 namespace {
 
 // The indices of the marked pixels among the first `count`, in order.
@@ -102,19 +86,6 @@ void BlendInChunks(std::uint8_t* d, const std::uint8_t* s, int count, const Blen
     pass(d + 3 * i, s + 4 * i, n, factors.opacity, marks);
     rule(d + 3 * i, s + 4 * i, listed, ListMarkedPixels(marks, n, listed), count - i, factors);
   }
-}
-
-std::vector<BlendKernel> BlendKernels() {
-  std::vector<BlendKernel> kernels;
-  if (CanBlendAvx512()) kernels.push_back({"AVX-512", BlendAvx512});
-  if (CanBlendAvx2()) kernels.push_back({"AVX2", BlendAvx2});
-  kernels.push_back({"portable", BlendRowLiteral});
-  return kernels;
-}
-
-void BlendRow(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors) {
-  static const BlendRowFn fn = BlendKernels().front().blend;
-  fn(d, s, count, factors);
 }
 
 }  // namespace gs::pixel

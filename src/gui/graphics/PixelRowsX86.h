@@ -35,8 +35,8 @@ using BlendChunkFn = void (*)(std::uint8_t* bgr, const std::uint8_t* bgra, int c
 // (BlendListedX86.cpp); `end` counts the row's pixels from the chunk's start.
 using BlendListedFn = void (*)(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count,
                                int end, const BlendFactors& factors);
-void BlendListedPixelsAvx2(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count,
-                           int end, const BlendFactors& factors);
+void BlendListedPixelsAvx2(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count, int end,
+                           const BlendFactors& factors);
 void BlendListedPixelsAvx512(std::uint8_t* bgr, const std::uint8_t* bgra, const std::uint16_t* pixels, int count,
                              int end, const BlendFactors& factors);
 
@@ -47,11 +47,13 @@ void BlendInChunks(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const
 
 // 32 pixels at a time; needs AVX-512 BW, VBMI and VBMI2.
 void BlendAvx512(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors);
-bool CanBlendAvx512();
 
 // 16 pixels at a time; needs AVX2.
 void BlendAvx2(std::uint8_t* bgr, const std::uint8_t* bgra, int count, const BlendFactors& factors);
-bool CanBlendAvx2();
+
+// Premultiplication, 4 and 8 pixels at a time.
+void PremultiplySse2(std::uint8_t* bgra, int count);
+void PremultiplyAvx2(std::uint8_t* bgra, int count);
 #endif
 
 }  // namespace gs::pixel

@@ -39,16 +39,16 @@ bool InByteRange(std::uint32_t pixel, std::uint32_t low, std::uint32_t high, int
 constexpr int kChunkPixels = 4096;
 constexpr int kChunkWords = kChunkPixels / 64;
 
-using KeyMaskFn = void (*)(const std::uint32_t* px, int n, std::uint32_t low, std::uint32_t high,
-                           std::uint64_t* words);
-
 // The key test for many pixels in a row: a colour byte v lies in [lo, hi]
 // exactly when v - lo, wrapped, is at most hi - lo, which needs no branch.
 class ScalarKeyTest {
  public:
   ScalarKeyTest(std::uint32_t low, std::uint32_t high)
-      : m_lowB(low & 0xFF), m_lowG((low >> 8) & 0xFF), m_lowR((low >> 16) & 0xFF),
-        m_spanB((high & 0xFF) - m_lowB), m_spanG(((high >> 8) & 0xFF) - m_lowG),
+      : m_lowB(low & 0xFF),
+        m_lowG((low >> 8) & 0xFF),
+        m_lowR((low >> 16) & 0xFF),
+        m_spanB((high & 0xFF) - m_lowB),
+        m_spanG(((high >> 8) & 0xFF) - m_lowG),
         m_spanR(((high >> 16) & 0xFF) - m_lowR) {}
 
   bool IsKey(std::uint32_t p) const {
@@ -125,27 +125,6 @@ void KeyMaskSse2(const std::uint32_t* px, int n, std::uint32_t low, std::uint32_
 }
 
 #endif
-
-KeyMaskFn VariantByName(std::string_view name) {
-  if (name == "portable") return KeyMaskScalar;
-#ifdef VL_REGION_SSE2
-  if (name == "sse2") return KeyMaskSse2;
-#endif
-  return nullptr;
-}
-
-KeyMaskFn DefaultVariant() {
-#ifdef VL_REGION_SSE2
-  return KeyMaskSse2;
-#else
-  return KeyMaskScalar;
-#endif
-}
-
-KeyMaskFn& KeyMask() {
-  static KeyMaskFn fn = DefaultVariant();
-  return fn;
-}
 
 // Reads runs of clear bits off a row's mask, carrying an open run from one
 // chunk of the row to the next.
@@ -275,8 +254,7 @@ KeyColorRange::KeyColorRange(COLORREF key, COLORREF tolerance) {
   const std::uint32_t red = ChannelHigh(win::GetRValue(key), win::GetRValue(tolerance));
   const std::uint32_t green = ChannelHigh(win::GetGValue(key), win::GetGValue(tolerance));
   const std::uint32_t blue = ChannelHigh(win::GetBValue(key), win::GetBValue(tolerance));
-  m_low = (std::uint32_t(win::GetRValue(key)) << 16) | (std::uint32_t(win::GetGValue(key)) << 8) |
-          win::GetBValue(key);
+  m_low = (std::uint32_t(win::GetRValue(key)) << 16) | (std::uint32_t(win::GetGValue(key)) << 8) | win::GetBValue(key);
   m_high = 0xFF000000u | (red << 16) | (green << 8) | blue;
 }
 
@@ -285,16 +263,19 @@ bool KeyColorRange::IsKey(std::uint32_t pixel) const {
          InByteRange(pixel, m_low, m_high, 16);
 }
 
-bool SelectRowScanVariant(std::string_view name) {
-  const KeyMaskFn fn = name.empty() ? DefaultVariant() : VariantByName(name);
-  if (!fn) return false;
-  KeyMask() = fn;
-  return true;
+const win::detail::KernelTable<pixel::KeyMaskFn>& pixel::KeyMaskKernels() {
+  using win::detail::Isa;
+#ifdef VL_REGION_SSE2
+  static constexpr win::detail::KernelTable<pixel::KeyMaskFn> kTable{{Isa::kPortable, KeyMaskScalar},
+                                                                     {Isa::kSse2, KeyMaskSse2}};
+#else
+  static constexpr win::detail::KernelTable<pixel::KeyMaskFn> kTable{{Isa::kPortable, KeyMaskScalar}};
+#endif
+  return kTable;
 }
 
-void AppendRowRuns(const std::uint32_t* row, int width, int y, const KeyColorRange& range,
-                   std::vector<RECT>& out) {
-  const KeyMaskFn keyMask = KeyMask();
+void AppendRowRuns(const std::uint32_t* row, int width, int y, const KeyColorRange& range, std::vector<RECT>& out) {
+  const pixel::KeyMaskFn keyMask = pixel::KeyMaskKernels().Get();
   std::uint64_t words[kChunkWords];
   RunReader reader(y, out);
   for (int first = 0; first < width; first += kChunkPixels) {

@@ -7,11 +7,11 @@
 // right and every maximal run of non-key pixels becomes one rectangle
 // (x0, y, x1, y + 1). Runs are never merged across rows; only the union of the
 // runs is observable, and the region's own banding takes care of the rest.
+#include "platform/base/Cpu.h"
 #include "platform/base/Types.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace gs {
@@ -39,17 +39,19 @@ class KeyColorRange {
 
 // Appends the runs of non-key pixels of one row of `width` 32-bit pixels as
 // rectangles on row y, with vector instructions where the build has them.
-void AppendRowRuns(const std::uint32_t* row, int width, int y, const KeyColorRange& range,
-                   std::vector<win::RECT>& out);
+void AppendRowRuns(const std::uint32_t* row, int width, int y, const KeyColorRange& range, std::vector<win::RECT>& out);
 
 // The same scan written pixel by pixel; the fast path must agree with it.
 void AppendRowRunsLiteral(const std::uint32_t* row, int width, int y, const KeyColorRange& range,
                           std::vector<win::RECT>& out);
 
-// Chooses the row scan by name ("portable", "sse2"; empty: the default), so
-// that tests and benchmarks can run each one. False when this build has no
-// such variant. Not for use while scanning.
-bool SelectRowScanVariant(std::string_view name);
+namespace pixel {
+// The kernels AppendRowRuns chooses from: each turns n <= 4096 pixels into
+// mask words, 64 pixels to a word, bit set for a key pixel, bits past n set.
+using KeyMaskFn = void (*)(const std::uint32_t* pixels, int n, std::uint32_t low, std::uint32_t high,
+                           std::uint64_t* words);
+const win::detail::KernelTable<KeyMaskFn>& KeyMaskKernels();
+}  // namespace pixel
 
 // Rectangles handed to the region builder in one step at most.
 constexpr std::size_t kRegionBatch = 2000;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <cmath>
 #include <vector>
 
 #include "PlaneHelpers.h"
@@ -165,68 +165,7 @@ TEST(GlowFilterFactoryDeathTest, UnequalRadiiAreAProgrammingError) {
   EXPECT_DEATH(factory.GetFilter(2, 3), "r == c");
 }
 
-// ---- the fast path against the straightforward loop -------------------------
-
-// Planes with sparse strokes and some fully random areas, so that empty rows,
-// runs, borders and dense ink all occur.
-void FillTextLike(OwnedPlane& p, std::mt19937& rng) {
-  std::uniform_int_distribution<int> any(0, 255), coin(0, 9);
-  for (int i = 0; i < p.Rows(); ++i) {
-    const int mode = coin(rng);
-    for (int j = 0; j < p.Columns(); ++j) {
-      if (mode < 3) p[i][j] = 0;
-      else if (mode < 8) p[i][j] = coin(rng) < 3 ? any(rng) : 0;
-      else p[i][j] = any(rng);
-    }
-  }
-}
-
-// The straightforward result once, then the fast path on every instruction
-// set this processor runs.
-void ExpectSameAsStraight(const Filter& f, const OwnedPlane& in, int ro, int co, int rows, int columns) {
-  OwnedPlane straight(rows, columns, -5);
-  ApplyFilterStraight(f, in.get(), ro, co, rows, columns, straight.get(), 0, 0);
-  for (glow::Isa isa : glow::SupportedIsas()) {
-    glow::SetIsaOverride(isa);
-    OwnedPlane fast(rows, columns, -5);
-    ApplyFilter(f, in.get(), ro, co, rows, columns, fast.get(), 0, 0);
-    glow::SetIsaOverride(std::nullopt);
-    ASSERT_EQ(fast.Values(), straight.Values()) << "instruction set " << int(isa);
-  }
-}
-
-TEST(GlowFilterFastPath, EveryRadiusMatchesTheStraightLoopOnRandomPlanes) {
-  std::mt19937 rng(1234);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  const int sizes[][2] = {{1, 1}, {1, 40}, {23, 1}, {7, 9}, {24, 120}, {33, 70}};
-  for (std::uint32_t radius = 0; radius <= 16; ++radius) {
-    for (const auto& size : sizes) {
-      OwnedPlane in(size[0] + 3, size[1] + 5);
-      FillTextLike(in, rng);
-      const auto f = Kernel(radius, unit(rng), unit(rng) < 0.2f ? 1.0f : unit(rng));
-      SCOPED_TRACE(testing::Message() << "radius " << radius << " size " << size[0] << "x" << size[1]);
-      ExpectSameAsStraight(*f, in, 0, 0, size[0], size[1]);
-      ExpectSameAsStraight(*f, in, 3, 5, size[0], size[1]);  // offset area: surrounding values must not leak in
-    }
-  }
-}
-
-TEST(GlowFilterFastPath, FullPlanesOfBrightValuesAndHandMadeKernels) {
-  // Weights up to 257 with divisors other than 256, and rectangular kernels.
-  OwnedPlane in(30, 50, 255);
-  in[3][3] = 0;
-  const int shapes[][3] = {{2, 5, 256}, {4, 1, 100}, {0, 3, 1}, {3, 0, 257}};
-  for (const auto& s : shapes) {
-    const int rr = s[0], cr = s[1];
-    IntensityPlane w = AllocPlane(2 * rr + 1, 2 * cr + 1);
-    for (int i = 0; i <= 2 * rr; ++i) {
-      for (int j = 0; j <= 2 * cr; ++j) w[i][j] = 257 - 7 * (std::abs(i - rr) + std::abs(j - cr));
-    }
-    const NeighborWeightedFilter f(w, rr, cr, s[2]);
-    SCOPED_TRACE(testing::Message() << rr << "x" << cr << "/" << s[2]);
-    ExpectSameAsStraight(f, in, 0, 0, 30, 50);
-  }
-}
+// ---- the fast path (held to the straightforward loop in tests/gui/util/KernelsTest.cpp)
 
 TEST(GlowFilterFastPath, DeclinesWhatItCannotProveEqual) {
   OwnedPlane in(4, 4, 10), out(4, 4);

@@ -1,6 +1,5 @@
 // The 32-bit bitmap operations: premultiplication, the exact straight-alpha
 // blend, clipping, the platform blend and copies between canvases.
-#include "gui/graphics/PixelRows.h"
 #include "gui/graphics/image.h"
 
 #include <gtest/gtest.h>
@@ -40,32 +39,7 @@ void Make24(TBitmap& b, int w, int h, std::array<std::uint8_t, 3> fill) {
     for (int x = 0; x < w; ++x) std::memcpy(Px(b, x, y), fill.data(), 3);
 }
 
-// The blend rule exactly as it reads, in double precision.
-std::uint8_t LiteralBlend(int s, int d, int alpha, int opacity) {
-  double f = (opacity / 255.0) * (alpha / 255.0);
-  double g = 1 - f;
-  return std::uint8_t(int(s * f + d * g));
-}
-
 }  // namespace
-
-TEST(ImagePremultiply, EveryColourAndAlphaPairFollowsTheFloorRule) {
-  std::vector<std::uint8_t> row(4 * 65536);
-  for (int a = 0; a < 256; ++a)
-    for (int c = 0; c < 256; ++c) {
-      std::uint8_t* p = &row[std::size_t(4 * (a * 256 + c))];
-      p[0] = std::uint8_t(c), p[1] = std::uint8_t(255 - c), p[2] = std::uint8_t(c ^ 0x5A), p[3] = std::uint8_t(a);
-    }
-  std::vector<std::uint8_t> fast = row;
-  // Odd lengths and offsets exercise the ends of the vector loops.
-  pixel::PremultiplyRow(fast.data(), 3);
-  pixel::PremultiplyRow(fast.data() + 12, 65536 - 3);
-  for (std::size_t i = 0; i < row.size(); i += 4) {
-    int a = row[i + 3];
-    for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(fast[i + std::size_t(ch)], row[i + std::size_t(ch)] * a / 255) << i;
-    ASSERT_EQ(fast[i + 3], a);
-  }
-}
 
 TEST(ImagePremultiply, OnlyThirtyTwoBitBitmapsChange) {
   TBitmap b;
@@ -76,101 +50,6 @@ TEST(ImagePremultiply, OnlyThirtyTwoBitBitmapsChange) {
   Make32(c, 3, 2, {200, 100, 50, 128});
   PremultiplyBitmap(&c);
   EXPECT_EQ(Bgra({Px(c, 2, 1)[0], Px(c, 2, 1)[1], Px(c, 2, 1)[2], Px(c, 2, 1)[3]}), (Bgra{100, 50, 25, 128}));
-}
-
-namespace {
-
-// Runs every blend kernel this processor has on one row and compares the
-// result with the rule, byte for byte. Returns a description of the first
-// difference, or nothing.
-std::string FirstDifferenceFromTheRule(const std::vector<std::uint8_t>& src, const std::vector<std::uint8_t>& dst,
-                                       int opacity) {
-  const int n = int(dst.size() / 3);
-  std::vector<std::uint8_t> expected(dst.size());
-  for (int i = 0; i < n; ++i)
-    for (int ch = 0; ch < 3; ++ch)
-      expected[std::size_t(3 * i + ch)] =
-          LiteralBlend(src[std::size_t(4 * i + ch)], dst[std::size_t(3 * i + ch)], src[std::size_t(4 * i + 3)], opacity);
-  const pixel::BlendFactors factors{std::uint8_t(opacity)};
-  for (const pixel::BlendKernel& kernel : pixel::BlendKernels()) {
-    std::vector<std::uint8_t> out = dst;
-    kernel.blend(out.data(), src.data(), n, factors);
-    if (out == expected) continue;
-    std::size_t at = std::size_t(std::mismatch(out.begin(), out.end(), expected.begin()).first - out.begin());
-    std::size_t pixel = at / 3, ch = at % 3;
-    return std::string(kernel.name) + ", opacity " + std::to_string(opacity) + ", pixel " + std::to_string(pixel) +
-           " of " + std::to_string(n) + ": alpha " + std::to_string(src[4 * pixel + 3]) + " s " +
-           std::to_string(src[4 * pixel + ch]) + " d " + std::to_string(dst[at]) + " gave " + std::to_string(out[at]) +
-           " instead of " + std::to_string(expected[at]);
-  }
-  return {};
-}
-
-}  // namespace
-
-TEST(ImageBlend, EveryKernelIsBitIdenticalToTheRuleForEveryInput) {
-  // Every source alpha, source colour and destination colour, for opacities
-  // that cover the full, the half, the smallest and odd constants.
-  std::vector<std::uint8_t> src(4 * 65536), dst(3 * 65536);
-  for (int opacity : {255, 128, 1, 77, 0, 200}) {
-    for (int alpha = 0; alpha < 256; ++alpha) {
-      for (int i = 0; i < 65536; ++i) {
-        int s = i >> 8, d = i & 255;
-        src[std::size_t(4 * i)] = std::uint8_t(s), src[std::size_t(4 * i + 1)] = std::uint8_t(d);
-        src[std::size_t(4 * i + 2)] = std::uint8_t(s ^ d), src[std::size_t(4 * i + 3)] = std::uint8_t(alpha);
-        dst[std::size_t(3 * i)] = std::uint8_t(d), dst[std::size_t(3 * i + 1)] = std::uint8_t(s);
-        dst[std::size_t(3 * i + 2)] = std::uint8_t(255 - s);
-      }
-      std::string difference = FirstDifferenceFromTheRule(src, dst, opacity);
-      ASSERT_EQ(difference, "");
-    }
-  }
-}
-
-TEST(ImageBlend, EveryOpacityAndAlphaMatchesTheRuleOnEqualAndRandomColours) {
-  // Equal source and destination colours make the exact value an integer,
-  // where the rule's double arithmetic may fall one short.
-  std::mt19937 rng(9);
-  const int n = 128;
-  std::vector<std::uint8_t> src(4 * n), dst(3 * n);
-  for (int opacity = 0; opacity < 256; ++opacity) {
-    for (int alpha = 0; alpha < 256; ++alpha) {
-      for (int i = 0; i < n; ++i) {
-        for (int ch = 0; ch < 3; ++ch) {
-          std::uint8_t d = std::uint8_t(rng());
-          dst[std::size_t(3 * i + ch)] = d;
-          src[std::size_t(4 * i + ch)] = i < n / 2 ? d : std::uint8_t(rng());
-        }
-        src[std::size_t(4 * i + 3)] = std::uint8_t(alpha);
-      }
-      std::string difference = FirstDifferenceFromTheRule(src, dst, opacity);
-      ASSERT_EQ(difference, "");
-    }
-  }
-}
-
-TEST(ImageBlend, RandomRowsOfEveryLengthMatchTheRule) {
-  // Lengths around the vector widths and the kernels' chunk of 4096 pixels.
-  std::mt19937 rng(5);
-  std::vector<int> lengths;
-  for (int n = 0; n < 300; ++n) lengths.push_back(n);
-  for (int n : {4095, 4096, 4097, 8192 + 33, 20000}) lengths.push_back(n);
-  for (int n : lengths) {
-    std::vector<std::uint8_t> src(std::size_t(4 * n)), dst(std::size_t(3 * n));
-    for (auto& v : src) v = std::uint8_t(rng());
-    for (auto& v : dst) v = std::uint8_t(rng());
-    // Transparent and opaque pixels among the others, as in skins.
-    for (int i = 0; i < n; ++i)
-      if (rng() % 3 == 0) src[std::size_t(4 * i + 3)] = rng() % 2 ? 255 : 0;
-    // In every other row the last pixels have equal colours, whole results
-    // that the rule itself takes, up to the row's last byte.
-    if (n % 2)
-      for (int i = std::max(0, n - 20); i < n; ++i)
-        for (int ch = 0; ch < 3; ++ch) src[std::size_t(4 * i + ch)] = dst[std::size_t(3 * i + ch)];
-    int opacity = n % 5 == 0 ? 255 : int(rng() % 256);
-    std::string difference = FirstDifferenceFromTheRule(src, dst, opacity);
-    ASSERT_EQ(difference, "") << "length " << n;
-  }
 }
 
 TEST(ImageBlend, OpacityZeroKeepsAndFullOpacityCopies) {

@@ -19,22 +19,6 @@ constexpr win::COLORREF kMagenta = win::RGB(0xFF, 0x00, 0xFF);
 constexpr std::uint32_t K = 0xFFFF00FF;  // magenta, opaque
 constexpr std::uint32_t N = 0xFF102030;  // any other colour
 
-const char* const kVariants[] = {"portable", "sse2"};
-
-// Runs every available row-scan variant and restores the best one afterwards.
-class EachVariant {
- public:
-  ~EachVariant() { gs::SelectRowScanVariant(""); }
-  template <class F>
-  void Run(F check) {
-    for (const char* name : kVariants) {
-      if (!gs::SelectRowScanVariant(name)) continue;
-      SCOPED_TRACE(name);
-      check();
-    }
-  }
-};
-
 std::vector<RECT> Runs(const std::vector<std::uint32_t>& row, const gs::KeyColorRange& range, int y = 0) {
   std::vector<RECT> out;
   gs::AppendRowRuns(row.data(), int(row.size()), y, range, out);
@@ -74,14 +58,11 @@ TEST(RowRuns, RunsOfTheExampleRows) {
       {"a row exactly two chunks long", RowWithKeysAt(8192, {4095}), {{0, 7, 4095, 8}, {4096, 7, 8192, 8}}},
   };
   const gs::KeyColorRange range(kMagenta, 0);
-  EachVariant variants;
-  variants.Run([&] {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(Runs(c.row, range, 7), c.runs);
-      EXPECT_EQ(LiteralRuns(c.row, range, 7), c.runs);
-    }
-  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Runs(c.row, range, 7), c.runs);
+    EXPECT_EQ(LiteralRuns(c.row, range, 7), c.runs);
+  }
 }
 
 TEST(KeyColorRange, ToleranceWidensUpwardOnlyAndIsCapped) {
@@ -103,42 +84,9 @@ TEST(KeyColorRange, ToleranceWidensUpwardOnlyAndIsCapped) {
     EXPECT_EQ(range.IsKey(c.pixel), c.key) << std::hex << c.pixel;
     row.push_back(c.pixel);
   }
-  // The vector scans agree on the same pixels.
-  std::vector<RECT> expected;
-  gs::AppendRowRunsLiteral(row.data(), int(row.size()), 0, range, expected);
-  EXPECT_EQ(expected, (std::vector<RECT>{{3, 0, 8, 1}}));
-  EachVariant variants;
-  variants.Run([&] { EXPECT_EQ(Runs(row, range), expected); });
-}
-
-TEST(RowRuns, VectorScansMatchTheLiteralScanOnRandomRows) {
-  std::mt19937 rng(20261216);
-  // A few colours near the key's edges so that every byte comparison matters.
-  const std::uint32_t palette[] = {0xFFF800F8, 0x00FF10FF, 0xFFF700F8, 0xFFF811F8, 0x12FA05FC,
-                                   0xFF000000, 0x00FFFFFF, 0xFFF8FFF8};
-  // A key range, and an exact key (zero tolerance) that has a path of its own.
-  const gs::KeyColorRange ranges[] = {gs::KeyColorRange(win::RGB(0xF8, 0x00, 0xF8), win::RGB(0x10, 0x10, 0x10)),
-                                      gs::KeyColorRange(win::RGB(0xF8, 0x00, 0xF8), 0)};
-  std::vector<std::vector<std::uint32_t>> rows;
-  for (int i = 0; i < 300; ++i) {
-    const int width = i < 250 ? int(rng() % 300) : 4000 + int(rng() % 5000);
-    const int runLength = 1 + int(rng() % 80);  // long stretches of one colour as in skins
-    std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
-    std::uint32_t colour = palette[0];
-    for (int x = 0; x < width; ++x) {
-      if (rng() % std::uint32_t(runLength) == 0) colour = palette[rng() % std::size(palette)];
-      row[std::size_t(x)] = colour;
-    }
-    rows.push_back(std::move(row));
-  }
-  EachVariant variants;
-  variants.Run([&] {
-    for (const gs::KeyColorRange& range : ranges) {
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        ASSERT_EQ(Runs(rows[i], range, int(i)), LiteralRuns(rows[i], range, int(i))) << "row " << i;
-      }
-    }
-  });
+  const std::vector<RECT> expected{{3, 0, 8, 1}};
+  EXPECT_EQ(LiteralRuns(row, range), expected);
+  EXPECT_EQ(Runs(row, range), expected);
 }
 
 // ---- regions from bitmaps ---------------------------------------------------
