@@ -381,12 +381,16 @@ TEST_P(DesktopTest, MappedCentredWithAFixedSizeAndFollowedByItsWindowsWhenMovedF
   // A size imposed from outside ends at the panel's own size; nothing else moves.
   std::vector<XWinInfo> moved = Geometry(m_plugin);
   Xdo({"windowsize", Hex(m_panelXid), "1300", "800"});
-  PumpFor(300);
   EXPECT_TRUE(Eventually([&] {
     XWinInfo p = QueryWindow(m_panelXid);
     return p.width == kPanelW && p.height == kPanelH && p.x == kPanelX + 40 && p.y == kPanelY + 30;
   }, 5000)) << QueryWindow(m_panelXid).width << "x" << QueryWindow(m_panelXid).height;
-  EXPECT_TRUE(SamePlaces(moved, Geometry(m_plugin))) << Describe(moved) << " -> " << Describe(Geometry(m_plugin));
+  // A fence: a move of one pixel that the panel handles after the resize. Its
+  // windows end one pixel right of where they were only if the resize moved
+  // none of them.
+  Xdo({"windowmove", Hex(m_panelXid), std::to_string(kPanelX + 41), std::to_string(kPanelY + 30)});
+  EXPECT_TRUE(Eventually([&] { return SamePlaces(moved, Geometry(m_plugin), 1, 0); }, 5000))
+      << Describe(moved) << " -> " << Describe(Geometry(m_plugin));
   ExpectNoXErrors();
 }
 
@@ -444,10 +448,11 @@ TEST_P(DesktopTest, AClickRaisesTheWholePanelAndTheAboutBoxComesAboveItUnderATra
   StartPanel();
   if (HasFatalFailure()) return;
   const int sx = kPanelX + kSkinPoint.x, sy = kPanelY + kSkinPoint.y;
-  PumpFor(300);
-  std::optional<COLORREF> skin = ScreenPixel(sx, sy);
+  std::optional<COLORREF> skin;
   if (SeesFramebuffer()) {
-    ASSERT_TRUE(skin) << "the framebuffer in " << m_fbdir;
+    // The skin is on the screen once the point is no longer the black root.
+    ASSERT_TRUE(Eventually([&] { return (skin = ScreenPixel(sx, sy)) && *skin != RGB(0, 0, 0); }, 5000))
+        << "the framebuffer in " << m_fbdir;
   }
 
   // Another program's window comes over the left of the panel.
