@@ -61,9 +61,10 @@ set(VORLANE_SDK_C_HEADERS
   include/vorlane/windows.h)
 set(VORLANE_SDK_CXX_HEADERS
   src/platform/base/Types.h src/platform/base/Strings.h src/platform/base/Module.h src/platform/base/IniFile.h
-  src/platform/base/Debug.h
+  src/platform/base/Debug.h src/platform/base/Cpu.h
   src/platform/gdi/Gdi.h src/platform/gdi/Text.h
-  src/platform/winsys/User.h src/platform/winsys/Backend.h src/platform/winsys/Headless.h
+  src/platform/winsys/User.h src/platform/winsys/Backend.h src/platform/winsys/ForeignWindows.h
+  src/platform/winsys/MessageBoxes.h src/platform/winsys/Headless.h
   src/platform/winsys/HeadlessBackend.h
   src/platform/vcl/Component.h src/platform/vcl/Controls.h src/platform/vcl/EnumSet.h src/platform/vcl/Events.h
   src/platform/vcl/Exceptions.h src/platform/vcl/ExtCtrls.h src/platform/vcl/Forms.h src/platform/vcl/Graphics.h
