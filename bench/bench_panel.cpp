@@ -96,7 +96,7 @@ void SmapsKiB(pid_t pid, double& heap, double& sysv) {
       // A mapping's header: "start-end perms offset dev inode [path]".
       current = line.find("[heap]") != std::string::npos  ? &heap
                 : line.find("/SYSV") != std::string::npos ? &sysv
-                                                           : nullptr;
+                                                          : nullptr;
     }
   }
 }

@@ -79,13 +79,15 @@ void BM_OuterGlowPaintTextUnkept(benchmark::State& state) {
   auto bitmap = CaptionBitmap();
   const vcl::TRect rect(0, 0, 200, 30);
   std::vector<std::u16string> captions;
-  for (int i = 0; i < 100; ++i) captions.push_back(u"Network status: " + std::u16string(1, char16_t(u'0' + i / 10)) +
-                                                   std::u16string(1, char16_t(u'0' + i % 10)) + u"%");
+  for (int i = 0; i < 100; ++i)
+    captions.push_back(u"Network status: " + std::u16string(1, char16_t(u'0' + i / 10)) +
+                       std::u16string(1, char16_t(u'0' + i % 10)) + u"%");
   auto glow = std::make_unique<TOuterGlowTextPainter>();
   glow->m_radius = 3;
   glow->m_offset = {1, 1};
   glow->m_opacity = 192;
-  for (const std::u16string& caption : captions) glow->PaintText(bitmap.get(), caption.c_str(), rect, kFormat, false, true);
+  for (const std::u16string& caption : captions)
+    glow->PaintText(bitmap.get(), caption.c_str(), rect, kFormat, false, true);
   const std::size_t before = win::text::GlyphRasterCount();
   std::size_t i = 0;
   for (auto _ : state) {

@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   AppSetupInfo info;
   ReadAppSetup(win::FromUtf8(folder.string()), info);
-  FUZZ_CHECK(Terminated(info.Name) && Terminated(info.BarIcon) && Terminated(info.Folder) &&
-             Terminated(info.Version) && Terminated(info.SubTitle) && Terminated(info.FileExt) &&
-             Terminated(info.AppIcon) && Terminated(info.DisplayName));
+  FUZZ_CHECK(Terminated(info.Name) && Terminated(info.BarIcon) && Terminated(info.Folder) && Terminated(info.Version) &&
+             Terminated(info.SubTitle) && Terminated(info.FileExt) && Terminated(info.AppIcon) &&
+             Terminated(info.DisplayName));
   // The program's own descriptor is read the same way.
   (void)ReadProgramSetup(win::FromUtf8(folder.string() + "/"), u"MainDll");
   (void)ReadProgramAppID(win::FromUtf8(folder.string() + "/"));

@@ -32,11 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::u16string key(keys.c_str() + kat);
       kat += key.size() + 1;
       char16_t value[64];
-      const win::DWORD v = win::GetPrivateProfileStringW(section.c_str(), key.c_str(), u"<none>", value, 64, file.c_str());
+      const win::DWORD v =
+          win::GetPrivateProfileStringW(section.c_str(), key.c_str(), u"<none>", value, 64, file.c_str());
       FUZZ_CHECK(v < 64 && value[v] == 0);
       if (small > 0) {
         char16_t tight[16];
-        const win::DWORD t = win::GetPrivateProfileStringW(section.c_str(), key.c_str(), u"", tight, small, file.c_str());
+        const win::DWORD t =
+            win::GetPrivateProfileStringW(section.c_str(), key.c_str(), u"", tight, small, file.c_str());
         FUZZ_CHECK(t < small && tight[t] == 0);
         FUZZ_CHECK(std::u16string_view(tight, t) == std::u16string_view(value, v).substr(0, t));
       }

@@ -4,8 +4,7 @@
 
 namespace {
 
-constexpr char kVersionText[] =
-    "Lunvex 1.0.1.0 - SetConsentMode - file version 1.0.0.1, product version 1.0.0.1";
+constexpr char kVersionText[] = "Lunvex 1.0.1.0 - SetConsentMode - file version 1.0.0.1, product version 1.0.0.1";
 
 constexpr std::uint32_t Align4(std::uint32_t n) { return (n + 3) & ~3u; }
 
@@ -23,7 +22,6 @@ constexpr VersionNote MakeNote() {
   return note;
 }
 
-[[gnu::used, gnu::section(".note.lunvex.version")]] alignas(4) constexpr VersionNote
-    kVersionNote = MakeNote();
+[[gnu::used, gnu::section(".note.lunvex.version")]] alignas(4) constexpr VersionNote kVersionNote = MakeNote();
 
 }  // namespace

@@ -71,8 +71,7 @@ int StartDetached(const std::string& path) {
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
-  int error = posix_spawnattr_setflags(
-      &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  int error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   if (error == 0) error = posix_spawnattr_setsigmask(&attr, &none);
   if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &all);
   if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -117,8 +116,7 @@ void Launch() {
   }
   const std::optional<std::string> server = lunvex::ServerPathFor(*module_path);
   if (!server) {
-    Say("nothing started: its own path or the server's is longer than 259 characters:",
-        *module_path);
+    Say("nothing started: its own path or the server's is longer than 259 characters:", *module_path);
     return;
   }
   if (int e = StartDetached(*server); e != 0) Say("cannot start", *server, e);

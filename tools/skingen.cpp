@@ -187,7 +187,8 @@ Image Logo() {
       img.Blend(x, y, Mix(a, b, y / 26.0), std::clamp(0.5 - d, 0.0, 1.0));
     }
   Line(img, 19, 5.5, 19, 20.5, 1.0, Hex(0xFFFFFF, 0.5));
-  for (int i = 0; i < 3; ++i) FillRoundedRect(img, 30 + i * 6, 9 + i * 2, 34 + i * 6, 17, 1.5, Hex(0x8FB6E6, 0.9 - i * 0.2));
+  for (int i = 0; i < 3; ++i)
+    FillRoundedRect(img, 30 + i * 6, 9 + i * 2, 34 + i * 6, 17, 1.5, Hex(0x8FB6E6, 0.9 - i * 0.2));
   return img;
 }
 

@@ -53,9 +53,7 @@ void Report(const char16_t* text) {
 
 extern "C" __attribute__((visibility("default"))) int32_t Command(uint32_t code, void* param) {
   switch (code) {
-    case APCMD_GET_LAYOUT:
-      static_cast<AppData*>(param)->LayoutMode = 0;
-      break;
+    case APCMD_GET_LAYOUT: static_cast<AppData*>(param)->LayoutMode = 0; break;
     case APCMD_REGISTER_HOST: {
       auto* registration = static_cast<HostRegistration*>(param);
       g_host = registration->Callback;
@@ -64,8 +62,8 @@ extern "C" __attribute__((visibility("default"))) int32_t Command(uint32_t code,
       cls.className = u"HelloWindow";
       RegisterClassW(cls);
       // Owned by the panel: it floats above it and goes with it.
-      g_item.Window = CreateWindowExW(WS_EX_TOOLWINDOW, u"HelloWindow", u"Hello", WS_POPUP, 0, 0, 420, 240,
-                                      registration->Panel);
+      g_item.Window =
+          CreateWindowExW(WS_EX_TOOLWINDOW, u"HelloWindow", u"Hello", WS_POPUP, 0, 0, 420, 240, registration->Panel);
       g_item.Width = 420;
       g_item.Height = 240;
       g_list.Count = 1;
@@ -73,11 +71,8 @@ extern "C" __attribute__((visibility("default"))) int32_t Command(uint32_t code,
       Report(u"Hello is running");
       break;
     }
-    case APCMD_MINIMIZED:
-      ShowWindow(g_item.Window, SW_HIDE);
-      break;
-    default:
-      break;  // every other command may be ignored
+    case APCMD_MINIMIZED: ShowWindow(g_item.Window, SW_HIDE); break;
+    default: break;  // every other command may be ignored
   }
   return 0;
 }

@@ -47,8 +47,8 @@ BOOL VlPanelSetColor(VLCONTROL panel, COLORREF color);
  * caption is drawn in Arial 15 px, light grey, white with a glow when hovered. */
 VLCONTROL VlButtonCreateW(VLCONTROL panel, int x, int y, LPCWSTR raised, LPCWSTR sunken, LPCWSTR hovered,
                           LPCWSTR disabled, LPCWSTR caption);
-VLCONTROL VlButtonCreateA(VLCONTROL panel, int x, int y, LPCSTR raised, LPCSTR sunken, LPCSTR hovered,
-                          LPCSTR disabled, LPCSTR caption);
+VLCONTROL VlButtonCreateA(VLCONTROL panel, int x, int y, LPCSTR raised, LPCSTR sunken, LPCSTR hovered, LPCSTR disabled,
+                          LPCSTR caption);
 /* Replaces the four pictures (as VlButtonCreate reads them); the button takes
  * the raised picture's size. */
 BOOL VlButtonSetPicturesW(VLCONTROL button, LPCWSTR raised, LPCWSTR sunken, LPCWSTR hovered, LPCWSTR disabled);

@@ -15,12 +15,12 @@ typedef struct VlPoint {
 } VlPoint;
 
 typedef struct VlMsg {
-  uint32_t hwnd;     /* 32-bit window handle */
-  uint32_t message;  /* WM_* code */
+  uint32_t hwnd;    /* 32-bit window handle */
+  uint32_t message; /* WM_* code */
   uintptr_t wParam;
   intptr_t lParam;
-  uint32_t time;     /* milliseconds on the platform clock */
-  VlPoint pt;        /* pointer position on the screen when posted */
+  uint32_t time; /* milliseconds on the platform clock */
+  VlPoint pt;    /* pointer position on the screen when posted */
 } VlMsg;
 
 #ifdef __cplusplus

@@ -22,7 +22,7 @@
 extern "C" {
 #endif
 
-#define PIXOLO_COLOR_RGB 2  /* three samples a pixel: red, green, blue */
+#define PIXOLO_COLOR_RGB  2 /* three samples a pixel: red, green, blue */
 #define PIXOLO_COLOR_RGBA 6 /* four samples a pixel: red, green, blue, alpha (straight) */
 
 #define PIXOLO_MAX_DIMENSION 32768u

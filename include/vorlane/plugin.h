@@ -49,27 +49,27 @@ typedef uint16_t VlChar16;
 /* ---- Commands: host to plug-in, through Command ------------------------ */
 
 /* Load exchange, in this order, once per process. */
-#define APCMD_INIT_WORD        0x20015u /* param: int32_t* (AppData.InitReply, 0) */
-#define APCMD_GET_LAYOUT       0x20010u /* param: AppData* (LayoutMode 0) */
-#define APCMD_INIT_BLOCK_A     0x20006u /* param: void** (&AppData.BlockA; first word of the block is 0) */
-#define APCMD_INIT_LIST        0x20008u /* param: AppItemList** (&AppData.Items); sent again when the count is not 0 */
-#define APCMD_INIT_BLOCK_B     0x2000Bu /* param: void** (&AppData.BlockB; first word of the block is 0) */
+#define APCMD_INIT_WORD    0x20015u /* param: int32_t* (AppData.InitReply, 0) */
+#define APCMD_GET_LAYOUT   0x20010u /* param: AppData* (LayoutMode 0) */
+#define APCMD_INIT_BLOCK_A 0x20006u /* param: void** (&AppData.BlockA; first word of the block is 0) */
+#define APCMD_INIT_LIST    0x20008u /* param: AppItemList** (&AppData.Items); sent again when the count is not 0 */
+#define APCMD_INIT_BLOCK_B 0x2000Bu /* param: void** (&AppData.BlockB; first word of the block is 0) */
 /* Start exchange, in this order, the first time the application is shown. */
 #define APCMD_GET_IDLE_PROC    0x2000Du /* param: AppIdleProc* (&AppData.IdleProc, null) */
 #define APCMD_GET_MESSAGE_HOOK 0x20009u /* param: MessageHook** (&AppData.Hook; the record is zero) */
 #define APCMD_REGISTER_HOST    0x20002u /* param: HostRegistration* */
 /* Notices. */
-#define APCMD_STOP             0x20003u /* param: StopRequest*; the panel is closing */
-#define APCMD_MINIMIZED        0x20016u /* param: null */
-#define APCMD_RESTORED         0x20017u /* param: null */
+#define APCMD_STOP      0x20003u /* param: StopRequest*; the panel is closing */
+#define APCMD_MINIMIZED 0x20016u /* param: null */
+#define APCMD_RESTORED  0x20017u /* param: null */
 
 /* ---- Messages: plug-in to host, through the host callback -------------- */
 /* Every message returns 1; codes not listed here do nothing. */
-#define APMSG_STATUS           0x10005u /* data: StatusData* */
-#define APMSG_MASK_ON          0x10007u /* data: not read */
-#define APMSG_MASK_OFF         0x10008u /* data: not read */
-#define APMSG_GET_PANEL_SIZE   0x10009u /* data: PanelSize*, filled by the host */
-#define APMSG_GET_BACKGROUND   0x10018u /* data: BackgroundRequest*; the host writes a bitmap handle */
+#define APMSG_STATUS         0x10005u /* data: StatusData* */
+#define APMSG_MASK_ON        0x10007u /* data: not read */
+#define APMSG_MASK_OFF       0x10008u /* data: not read */
+#define APMSG_GET_PANEL_SIZE 0x10009u /* data: PanelSize*, filled by the host */
+#define APMSG_GET_BACKGROUND 0x10018u /* data: BackgroundRequest*; the host writes a bitmap handle */
 
 /* Status values of StatusData that the host acts on. */
 #define APSTATUS_HIDE_INFO 0 /* hide the information line, show the text */
@@ -170,20 +170,20 @@ typedef struct MessageHook {
 /* One per loaded plug-in, owned by the host; the plug-in receives its address
  * with APCMD_GET_LAYOUT. */
 typedef struct AppData {
-  int32_t LayoutMode;       /*  0       0: 0 shows a second window beside the first */
-  int32_t InitReply;        /*  4       4 */
-  int32_t Started;          /*  8       8: 1 once the start exchange has run */
-  int32_t Active;           /* 12      12 */
-  AppCommandProc Command;   /* 16      16 */
-  void* Module;             /* 20      24: library handle */
-  AppWindowList* Windows;   /* 24      32: null until APCMD_REGISTER_HOST */
-  AppSetupInfo* Info;       /* 28      40 */
-  void* BlockA;             /* 32      48: 3344 bytes */
-  AppItemList* Items;       /* 36      56 */
-  MessageHook* Hook;        /* 40      64 */
-  void* BlockB;             /* 44      72: 36228 bytes */
-  AppIdleProc IdleProc;     /* 48      80 */
-} AppData;                  /* 52      88 */
+  int32_t LayoutMode;     /*  0       0: 0 shows a second window beside the first */
+  int32_t InitReply;      /*  4       4 */
+  int32_t Started;        /*  8       8: 1 once the start exchange has run */
+  int32_t Active;         /* 12      12 */
+  AppCommandProc Command; /* 16      16 */
+  void* Module;           /* 20      24: library handle */
+  AppWindowList* Windows; /* 24      32: null until APCMD_REGISTER_HOST */
+  AppSetupInfo* Info;     /* 28      40 */
+  void* BlockA;           /* 32      48: 3344 bytes */
+  AppItemList* Items;     /* 36      56 */
+  MessageHook* Hook;      /* 40      64 */
+  void* BlockB;           /* 44      72: 36228 bytes */
+  AppIdleProc IdleProc;   /* 48      80 */
+} AppData;                /* 52      88 */
 typedef AppData _AppData;
 
 #define APP_BLOCK_A_SIZE 3344
@@ -192,11 +192,11 @@ typedef AppData _AppData;
 /* Allocated by the host for one APCMD_REGISTER_HOST call: do not keep its
  * address. */
 typedef struct HostRegistration {
-  void* Application;          /*  0       0: the panel's application object */
-  uint32_t Panel;             /*  4       8: window handle of the panel */
-  HostCallbackProc Callback;  /*  8      16 */
-  AppWindowList* Windows;     /* 12      24: out, 0 on entry */
-} HostRegistration;           /* 16      32 */
+  void* Application;         /*  0       0: the panel's application object */
+  uint32_t Panel;            /*  4       8: window handle of the panel */
+  HostCallbackProc Callback; /*  8      16 */
+  AppWindowList* Windows;    /* 12      24: out, 0 on entry */
+} HostRegistration;          /* 16      32 */
 
 /* 12 bytes on every architecture. */
 typedef struct StopRequest {

@@ -16,9 +16,9 @@
 #define VORLANE_REMOTE_H
 
 #define VLREMOTE_PANEL_CLASS "TMainForm"
-#define VLREMOTE_WM_USER 0x0400u
-#define VLREMOTE_CLOSE (VLREMOTE_WM_USER + 1u)   /* WM_USER+1 */
-#define VLREMOTE_RESTORE (VLREMOTE_WM_USER + 3u) /* WM_USER+3 */
-#define VLREMOTE_RESTORE_KEY 0x55u               /* the letter 'U' */
+#define VLREMOTE_WM_USER     0x0400u
+#define VLREMOTE_CLOSE       (VLREMOTE_WM_USER + 1u) /* WM_USER+1 */
+#define VLREMOTE_RESTORE     (VLREMOTE_WM_USER + 3u) /* WM_USER+3 */
+#define VLREMOTE_RESTORE_KEY 0x55u                   /* the letter 'U' */
 
 #endif

@@ -14,13 +14,12 @@
 #define VORLANE_SDK_VERSION_PATCH 0
 
 /* One number: 0x00MMmmpp (major, minor, patch). */
-#define VORLANE_SDK_VERSION                                                     \
-  ((VORLANE_SDK_VERSION_MAJOR << 16) | (VORLANE_SDK_VERSION_MINOR << 8) | \
-   VORLANE_SDK_VERSION_PATCH)
+#define VORLANE_SDK_VERSION \
+  ((VORLANE_SDK_VERSION_MAJOR << 16) | (VORLANE_SDK_VERSION_MINOR << 8) | VORLANE_SDK_VERSION_PATCH)
 
 #define VORLANE_SDK_VERSION_MAJOR_OF(v) (((v) >> 16) & 0xFF)
 #define VORLANE_SDK_VERSION_MINOR_OF(v) (((v) >> 8) & 0xFF)
-#define VORLANE_SDK_VERSION_PATCH_OF(v) ((v) & 0xFF)
+#define VORLANE_SDK_VERSION_PATCH_OF(v) ((v)&0xFF)
 
 /* The name of the symbol through which a plug-in tells the panel the SDK
  * version it was built for (see plugin.h, which defines it). */

@@ -16,59 +16,59 @@ extern "C" {
 #endif
 
 #ifndef VORLANE_CAPI_NO_MACROS
-#define OBJ_BRUSH 2
-#define OBJ_DC 3
-#define OBJ_FONT 6
+#define OBJ_BRUSH  2
+#define OBJ_DC     3
+#define OBJ_FONT   6
 #define OBJ_BITMAP 7
 #define OBJ_REGION 8
-#define OBJ_MEMDC 10
+#define OBJ_MEMDC  10
 
-#define SRCCOPY 0x00CC0020u
-#define BLACKNESS 0x00000042u
-#define WHITENESS 0x00FF0062u
+#define SRCCOPY      0x00CC0020u
+#define BLACKNESS    0x00000042u
+#define WHITENESS    0x00FF0062u
 #define COLORONCOLOR 3
-#define HALFTONE 4
+#define HALFTONE     4
 
-#define AC_SRC_OVER 0x00
+#define AC_SRC_OVER  0x00
 #define AC_SRC_ALPHA 0x01
 
 #define TRANSPARENT 1
-#define OPAQUE 2
+#define OPAQUE      2
 
-#define ERROR 0
-#define NULLREGION 1
-#define SIMPLEREGION 2
+#define ERROR         0
+#define NULLREGION    1
+#define SIMPLEREGION  2
 #define COMPLEXREGION 3
-#define RGN_AND 1
-#define RGN_OR 2
-#define RGN_XOR 3
-#define RGN_DIFF 4
-#define RGN_COPY 5
+#define RGN_AND       1
+#define RGN_OR        2
+#define RGN_XOR       3
+#define RGN_DIFF      4
+#define RGN_COPY      5
 
-#define FW_NORMAL 400
-#define FW_BOLD 700
+#define FW_NORMAL       400
+#define FW_BOLD         700
 #define DEFAULT_CHARSET 1
 
-#define DT_TOP 0x0000u
-#define DT_LEFT 0x0000u
-#define DT_CENTER 0x0001u
-#define DT_RIGHT 0x0002u
-#define DT_VCENTER 0x0004u
-#define DT_BOTTOM 0x0008u
-#define DT_WORDBREAK 0x0010u
-#define DT_SINGLELINE 0x0020u
-#define DT_EXPANDTABS 0x0040u
-#define DT_NOCLIP 0x0100u
-#define DT_CALCRECT 0x0400u
-#define DT_NOPREFIX 0x0800u
+#define DT_TOP           0x0000u
+#define DT_LEFT          0x0000u
+#define DT_CENTER        0x0001u
+#define DT_RIGHT         0x0002u
+#define DT_VCENTER       0x0004u
+#define DT_BOTTOM        0x0008u
+#define DT_WORDBREAK     0x0010u
+#define DT_SINGLELINE    0x0020u
+#define DT_EXPANDTABS    0x0040u
+#define DT_NOCLIP        0x0100u
+#define DT_CALCRECT      0x0400u
+#define DT_NOPREFIX      0x0800u
 #define DT_PATH_ELLIPSIS 0x4000u
-#define DT_END_ELLIPSIS 0x8000u
+#define DT_END_ELLIPSIS  0x8000u
 #define DT_WORD_ELLIPSIS 0x40000u
 
 /* LoadImage. */
-#define IMAGE_BITMAP 0
-#define LR_DEFAULTCOLOR 0x0000u
-#define LR_LOADFROMFILE 0x0010u
+#define IMAGE_BITMAP        0
+#define LR_DEFAULTCOLOR     0x0000u
+#define LR_LOADFROMFILE     0x0010u
 #define LR_CREATEDIBSECTION 0x2000u
 #endif
 
@@ -186,22 +186,22 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y); /* 0xFFFFFFFF outside */
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop);
 /* Premultiplied source-over with a constant alpha (see BLENDFUNCTION). */
-BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, BLENDFUNCTION blend);
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                BLENDFUNCTION blend);
 
 /* ---- Fonts and text ----------------------------------------------------------------- */
 
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 HFONT CreateFontIndirectA(const LOGFONTA* font);
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                  DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName);
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                  DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCWSTR faceName);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCSTR faceName);
 
 /* Draws (or with DT_CALCRECT measures into `rect`) `count` units of text (-1:
  * up to the zero); returns the height of the text, 0 on failure. */

@@ -81,7 +81,7 @@ typedef struct tagRECT {
 typedef VlMsg MSG;
 
 #ifndef VORLANE_CAPI_NO_MACROS
-#define TRUE 1
+#define TRUE  1
 #define FALSE 0
 
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((COLORREF)((BYTE)(g)) << 8) | ((COLORREF)((BYTE)(b)) << 16)))
@@ -89,9 +89,9 @@ typedef VlMsg MSG;
 #define GetGValue(c) ((BYTE)(((c) >> 8) & 0xFF))
 #define GetBValue(c) ((BYTE)(((c) >> 16) & 0xFF))
 
-#define LOWORD(v) ((WORD)(((uintptr_t)(v)) & 0xFFFF))
-#define HIWORD(v) ((WORD)((((uintptr_t)(v)) >> 16) & 0xFFFF))
-#define LOBYTE(v) ((BYTE)(((uintptr_t)(v)) & 0xFF))
+#define LOWORD(v)          ((WORD)(((uintptr_t)(v)) & 0xFFFF))
+#define HIWORD(v)          ((WORD)((((uintptr_t)(v)) >> 16) & 0xFFFF))
+#define LOBYTE(v)          ((BYTE)(((uintptr_t)(v)) & 0xFF))
 #define MAKELPARAM(lo, hi) ((LPARAM)(uint32_t)((((uint32_t)(lo)) & 0xFFFF) | (((uint32_t)(hi)) << 16)))
 /* Signed coordinates packed in an LPARAM, as mouse messages carry them. */
 #define GET_X_LPARAM(l) ((int)(int16_t)((l)&0xFFFF))
@@ -102,7 +102,7 @@ typedef VlMsg MSG;
 
 #ifndef VORLANE_CAPI_NO_MACROS
 /* The system code page is UTF-8: CP_ACP and CP_UTF8 mean the same. */
-#define CP_ACP 0
+#define CP_ACP  0
 #define CP_UTF8 65001
 #endif
 

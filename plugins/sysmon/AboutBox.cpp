@@ -23,7 +23,7 @@ class AboutForm : public vcl::TForm {
 
     gs::GsButton* ok = nullptr;
     const std::array<std::u16string, 4> pictures = {pictureFolder + u"button_n.png", pictureFolder + u"button_d.png",
-                                                     pictureFolder + u"button_o.png", pictureFolder + u"button_un.png"};
+                                                    pictureFolder + u"button_o.png", pictureFolder + u"button_un.png"};
     gs::CreateImageButton(this, nullptr, ok, 0, 0, pictures, u"OK", nullptr);
     ok->SetLeft(Width() - 24 - ok->Width());
     ok->SetTop(Height() - 16 - ok->Height());

@@ -103,7 +103,7 @@ void MonitorWindow::SetLines(const std::vector<std::u16string>& lines) {
 gs::GsButton* MonitorWindow::AddButton(const std::u16string& caption, const std::u16string& pictureFolder) {
   gs::GsButton* button = nullptr;
   const std::array<std::u16string, 4> pictures = {pictureFolder + u"button_n.png", pictureFolder + u"button_d.png",
-                                                   pictureFolder + u"button_o.png", pictureFolder + u"button_un.png"};
+                                                  pictureFolder + u"button_o.png", pictureFolder + u"button_un.png"};
   gs::CreateImageButton(this, m_background->Picture()->Bitmap(), button, 0, 0, pictures, caption.c_str(), nullptr);
   button->SetLeft(Width() - kMargin - button->Width());
   button->SetTop(Height() - 24 - button->Height());

@@ -117,7 +117,8 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t li
   std::string text;
   char buf[4096];
   std::size_t n;
-  while (text.size() < limit && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, std::min(n, limit - text.size()));
+  while (text.size() < limit && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    text.append(buf, std::min(n, limit - text.size()));
   std::fclose(f);
   return text;
 }

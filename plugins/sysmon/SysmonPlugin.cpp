@@ -219,24 +219,17 @@ std::int32_t HandleCommand(std::uint32_t code, void* param) {
       m.app = static_cast<AppData*>(param);
       if (m.app) m.app->LayoutMode = 0;  // the two windows side by side
       break;
-    case APCMD_GET_IDLE_PROC:
-      break;  // the refresh rides on a timer; no idle work
-    case APCMD_GET_MESSAGE_HOOK:
-      break;  // no hook: the record stays zero
+    case APCMD_GET_IDLE_PROC: break;     // the refresh rides on a timer; no idle work
+    case APCMD_GET_MESSAGE_HOOK: break;  // no hook: the record stays zero
     case APCMD_REGISTER_HOST:
       if (auto* registration = static_cast<HostRegistration*>(param)) {
         CreateWindows(*registration);
         registration->Windows = &m.list;
       }
       break;
-    case APCMD_MINIMIZED:
-      HideWindows();
-      break;
-    case APCMD_STOP:
-      DestroyWindows();
-      break;
-    default:
-      break;
+    case APCMD_MINIMIZED: HideWindows(); break;
+    case APCMD_STOP: DestroyWindows(); break;
+    default: break;
   }
   return 0;
 }

@@ -96,7 +96,8 @@ void CheckSkin(Problems& out, const std::string& programFolder) {
   if (left.ok && right.ok && left.height != right.height) {
     out.push_back(Warning(images + "right_bg01.png", "is " + std::to_string(right.height) +
                                                          " pixels high, but the strip takes the height of "
-                                                         "left_bg01.png (" + std::to_string(left.height) + ")"));
+                                                         "left_bg01.png (" +
+                                                         std::to_string(left.height) + ")"));
   }
   CheckPicture(out, images, "Monitor/popup_black_bg.png", "the mask over the panel");
 }

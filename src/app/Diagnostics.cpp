@@ -19,9 +19,9 @@ using Names = std::vector<std::string_view>;
 
 // The keys the panel reads, file by file (all in section Setup).
 const Names kProgramKeys = {"Name", "AppID", "MainDll"};
-const Names kAppKeys = {"Name",  "DisplayName",       "AppID",   "BarIcon",    "AppIcon",     "GroupID",
-                        "SubGroupID", "Order",      "BarItem",   "StartType", "IsMatrix",    "IsHideInAppStatus",
-                        "Version",     "Appendable", "NextReplace", "FileExt"};
+const Names kAppKeys = {"Name",       "DisplayName", "AppID",       "BarIcon",   "AppIcon",  "GroupID",
+                        "SubGroupID", "Order",       "BarItem",     "StartType", "IsMatrix", "IsHideInAppStatus",
+                        "Version",    "Appendable",  "NextReplace", "FileExt"};
 const Names kSubAppKeys = {"SubTitle"};
 const Names kSections = {"Setup"};
 
@@ -59,8 +59,8 @@ bool IsFolder(const std::string& path) {
 // A list of zero-terminated names as the INI reader returns it.
 std::vector<std::string> NameList(const char16_t* section, const std::u16string& path) {
   std::u16string buffer(1 << 16, u'\0');
-  const win::DWORD n = win::GetPrivateProfileStringW(section, nullptr, u"", buffer.data(), win::DWORD(buffer.size()),
-                                                     path.c_str());
+  const win::DWORD n =
+      win::GetPrivateProfileStringW(section, nullptr, u"", buffer.data(), win::DWORD(buffer.size()), path.c_str());
   std::vector<std::string> names;
   std::size_t start = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -96,9 +96,9 @@ bool CheckNames(Problems& out, const std::string& file, const std::u16string& pa
     if (!near.empty() && !hasSetup) {
       out.push_back(Error(file, "has no [Setup] section; found [" + s + "]: did you mean [" + near + "]?"));
     } else if (!near.empty() || ownFile) {
-      out.push_back(Warning(file, "unknown section [" + s + "]" +
-                                      (near.empty() ? " (the panel reads only [Setup])" : "; did you mean [" + near +
-                                                                                            "]?")));
+      out.push_back(
+          Warning(file, "unknown section [" + s + "]" +
+                            (near.empty() ? " (the panel reads only [Setup])" : "; did you mean [" + near + "]?")));
     }
   }
   const bool nearMissReported =
@@ -112,16 +112,16 @@ bool CheckNames(Problems& out, const std::string& file, const std::u16string& pa
   for (const std::string& key : present) {
     if (Known(keys, key)) continue;
     if (otherKeys && Known(*otherKeys, key)) {
-      out.push_back(Warning(file, "key " + key + " is not read here; the panel reads it from " +
-                                      std::string(otherFile)));
+      out.push_back(
+          Warning(file, "key " + key + " is not read here; the panel reads it from " + std::string(otherFile)));
       continue;
     }
     const std::string near = ClosestName(key, keys);
     if (near.empty()) {
       out.push_back(Warning(file, "unknown key " + key + " in [Setup] (not read by the panel)"));
     } else if (!Contains(present, near) && Known(required, near)) {
-      out.push_back(Error(file, "unknown key " + key + " in [Setup]; did you mean " + near + "? (" + near +
-                                    " is missing)"));
+      out.push_back(
+          Error(file, "unknown key " + key + " in [Setup]; did you mean " + near + "? (" + near + " is missing)"));
     } else {
       out.push_back(Warning(file, "unknown key " + key + " in [Setup]; did you mean " + near + "?"));
     }
@@ -131,7 +131,8 @@ bool CheckNames(Problems& out, const std::string& file, const std::u16string& pa
     if (!Known(keys, key)) continue;
     const std::string value = Value(path, key);
     const std::size_t semicolon = value.find(';');
-    if (semicolon == std::string::npos || semicolon == 0 || (value[semicolon - 1] != ' ' && value[semicolon - 1] != '\t'))
+    if (semicolon == std::string::npos || semicolon == 0 ||
+        (value[semicolon - 1] != ' ' && value[semicolon - 1] != '\t'))
       continue;
     const bool path_like = SameName(key, "MainDll") || SameName(key, "Name");
     Problem p = Warning(file, "the value of " + key + " is " + Quoted(value) +
@@ -218,7 +219,9 @@ const ElfIdentity& Self() {
   return self;
 }
 
-std::string Bits(unsigned char cls) { return cls == ELFCLASS32 ? "32-bit" : cls == ELFCLASS64 ? "64-bit" : "unknown-class"; }
+std::string Bits(unsigned char cls) {
+  return cls == ELFCLASS32 ? "32-bit" : cls == ELFCLASS64 ? "64-bit" : "unknown-class";
+}
 
 }  // namespace
 
@@ -264,9 +267,7 @@ std::string ClosestName(std::string_view name, const std::vector<std::string_vie
 }
 
 IntegerText ExamineInteger(std::string_view s, bool allowHex) {
-  auto hexDigit = [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  };
+  auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
   IntegerText out;
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
@@ -299,8 +300,9 @@ Problems CheckDescriptors(std::u16string_view programFolder) {
   const std::u16string setupPath = std::u16string(programFolder) + u"AppSetup.ini";
   const std::string setupFile = U8(setupPath);
   if (!IsFile(setupFile)) {
-    out.push_back(Error(setupFile, "is missing: it names the application (Name), its id (AppID) and its plug-in "
-                                   "(MainDll)"));
+    out.push_back(Error(setupFile,
+                        "is missing: it names the application (Name), its id (AppID) and its plug-in "
+                        "(MainDll)"));
     return out;
   }
   if (!CheckNames(out, setupFile, setupPath, kProgramKeys, kProgramKeys, nullptr, {}, true)) return out;
@@ -319,15 +321,17 @@ Problems CheckDescriptors(std::u16string_view programFolder) {
   const std::u16string appPath = win::FromUtf8(folder) + u"AppSetup.ini";
   const std::string appFile = U8(appPath);
   if (!IsFile(appFile)) {
-    out.push_back(Error(appFile, "is missing: the application's AppID is then 0, which does not match the panel's "
-                                 "AppID " + IdText(programId) + ", so the panel shows no application"));
+    out.push_back(Error(appFile,
+                        "is missing: the application's AppID is then 0, which does not match the panel's "
+                        "AppID " +
+                            IdText(programId) + ", so the panel shows no application"));
   } else if (CheckNames(out, appFile, appPath, kAppKeys, {"AppID"}, &kSubAppKeys, "SubAppSetup.ini", false)) {
     const std::string appIdHere = Value(appPath, "AppID");
     CheckAppID(out, appFile, appIdHere);
     const std::int32_t appId = ExamineInteger(appIdHere, true).value;
     if (appId != programId && !appIdHere.empty()) {
-      out.push_back(Error(appFile, "AppID=" + appIdHere + " is " + IdText(appId) + ", but AppID=" + appIdText +
-                                       " in " + setupFile + " is " + IdText(programId) +
+      out.push_back(Error(appFile, "AppID=" + appIdHere + " is " + IdText(appId) + ", but AppID=" + appIdText + " in " +
+                                       setupFile + " is " + IdText(programId) +
                                        ": the two must agree, or the panel shows no application"));
     }
   }

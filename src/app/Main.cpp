@@ -130,8 +130,8 @@ void TMainForm::CreateInfoLine() {
   const std::u16string appIni = gs::ProgramFolder() + name + u"/AppSetup.ini";
   char16_t appName[260] = {};
   win::GetPrivateProfileStringW(u"Setup", u"Name", u"", appName, 260, appIni.c_str());
-  m_infoLine = gs::CreateAlphaImage(this, gs::ImageFolder() + u"AppFrame/APInfoLine.png", InfoLineLeft(appName),
-                                    kInfoLineTop);
+  m_infoLine =
+      gs::CreateAlphaImage(this, gs::ImageFolder() + u"AppFrame/APInfoLine.png", InfoLineLeft(appName), kInfoLineTop);
   m_infoLine->SetVisible(false);
 }
 
@@ -202,17 +202,14 @@ void TMainForm::WndProc(TMessage& message) {
         return;
       }
       break;
-    case VLREMOTE_CLOSE:
-      Close();
-      return;
+    case VLREMOTE_CLOSE: Close(); return;
     case VLREMOTE_RESTORE:
       if (win::LOBYTE(message.WParam) == VLREMOTE_RESTORE_KEY) {
         if (m_ready) RestorePanel();
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   TForm::WndProc(message);
 }

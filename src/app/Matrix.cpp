@@ -203,9 +203,7 @@ std::int32_t Matrix::HandleMessage(std::uint32_t code, void* data) {
     case APMSG_MASK_ON:
       if (m_panel) GetMaskControl()->ShowMask(m_panel);
       break;
-    case APMSG_MASK_OFF:
-      GetMaskControl()->HideMask();
-      break;
+    case APMSG_MASK_OFF: GetMaskControl()->HideMask(); break;
     case APMSG_GET_PANEL_SIZE:
       if (auto* size = static_cast<PanelSize*>(data); size && m_panel) {
         win::RECT r{};
@@ -217,8 +215,7 @@ std::int32_t Matrix::HandleMessage(std::uint32_t code, void* data) {
       if (auto* request = static_cast<BackgroundRequest*>(data))
         request->Bitmap = MakeBackground(request->Width, request->Height);
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

@@ -58,8 +58,6 @@ PluginVersionCheck CheckPluginVersion(win::HMODULE module, std::uint32_t hostVer
   return result;
 }
 
-PluginVersionCheck CheckPluginVersion(win::HMODULE module) {
-  return CheckPluginVersion(module, VORLANE_SDK_VERSION);
-}
+PluginVersionCheck CheckPluginVersion(win::HMODULE module) { return CheckPluginVersion(module, VORLANE_SDK_VERSION); }
 
 }  // namespace app

@@ -206,15 +206,15 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
   return capi::Guard("BitBlt", BOOL(0), [&] { return win::BitBlt(dst, x, y, width, height, src, srcX, srcY, rop); });
 }
 
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, DWORD rop) {
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop) {
   return capi::Guard("StretchBlt", BOOL(0), [&] {
     return win::StretchBlt(dst, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, rop);
   });
 }
 
-BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, ::BLENDFUNCTION blend) {
+BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                ::BLENDFUNCTION blend) {
   return capi::Guard("AlphaBlend", BOOL(0), [&] {
     win::BLENDFUNCTION b;
     b.BlendOp = blend.BlendOp;
@@ -248,8 +248,8 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR faceName) {
   return capi::Guard("CreateFontW", HFONT(0), [&] {
-    return MakeFont(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
-                    outPrecision, clipPrecision, quality, pitchAndFamily, capi::View(faceName));
+    return MakeFont(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet, outPrecision,
+                    clipPrecision, quality, pitchAndFamily, capi::View(faceName));
   });
 }
 
@@ -257,8 +257,8 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCSTR faceName) {
   return capi::Guard("CreateFontA", HFONT(0), [&] {
-    return MakeFont(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
-                    outPrecision, clipPrecision, quality, pitchAndFamily, capi::Widen(faceName));
+    return MakeFont(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet, outPrecision,
+                    clipPrecision, quality, pitchAndFamily, capi::Widen(faceName));
   });
 }
 
@@ -291,13 +291,11 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
 }
 
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, ::SIZE* size) {
-  return capi::Guard("GetTextExtentPoint32W", BOOL(0),
-                     [&] { return TextExtent(dc, capi::View(text, count), size); });
+  return capi::Guard("GetTextExtentPoint32W", BOOL(0), [&] { return TextExtent(dc, capi::View(text, count), size); });
 }
 
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, ::SIZE* size) {
-  return capi::Guard("GetTextExtentPoint32A", BOOL(0),
-                     [&] { return TextExtent(dc, capi::Widen(text, count), size); });
+  return capi::Guard("GetTextExtentPoint32A", BOOL(0), [&] { return TextExtent(dc, capi::Widen(text, count), size); });
 }
 
 BOOL GetTextMetricsW(HDC dc, ::TEXTMETRICW* metrics) {
@@ -321,9 +319,7 @@ BOOL SetRect(::RECT* rect, int left, int top, int right, int bottom) {
   return win::TRUE;
 }
 
-BOOL IsRectEmpty(const ::RECT* rect) {
-  return !rect || rect->right <= rect->left || rect->bottom <= rect->top;
-}
+BOOL IsRectEmpty(const ::RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 BOOL IntersectRect(::RECT* out, const ::RECT* a, const ::RECT* b) {
   if (!out || !a || !b) return win::FALSE;

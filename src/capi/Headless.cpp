@@ -67,9 +67,8 @@ HBITMAP VlHeadlessSnapshot(void) {
 }
 
 BOOL VlHeadlessSnapshotA(LPCSTR path) {
-  return capi::Guard("VlHeadlessSnapshotA", BOOL(0), [&]() -> BOOL {
-    return path && win::headless::Current() && win::headless::SnapshotToPng(path);
-  });
+  return capi::Guard("VlHeadlessSnapshotA", BOOL(0),
+                     [&]() -> BOOL { return path && win::headless::Current() && win::headless::SnapshotToPng(path); });
 }
 
 }  // extern "C"

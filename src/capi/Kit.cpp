@@ -119,8 +119,7 @@ VLCONTROL MakeButton(VLCONTROL panelHandle, int x, int y, const std::array<std::
   KitPanel* panel = As<KitPanel>(panelHandle, Kind::Panel);
   if (!panel) return 0;
   gs::GsButton* button = nullptr;
-  gs::CreateImageButton(panel, panel->Background(), button, x, y, paths, caption ? caption->c_str() : nullptr,
-                        nullptr);
+  gs::CreateImageButton(panel, panel->Background(), button, x, y, paths, caption ? caption->c_str() : nullptr, nullptr);
   return Add(Kind::Button, button, panelHandle);
 }
 
@@ -225,8 +224,8 @@ VLCONTROL VlButtonCreateW(VLCONTROL panel, int x, int y, LPCWSTR raised, LPCWSTR
   });
 }
 
-VLCONTROL VlButtonCreateA(VLCONTROL panel, int x, int y, LPCSTR raised, LPCSTR sunken, LPCSTR hovered,
-                          LPCSTR disabled, LPCSTR caption) {
+VLCONTROL VlButtonCreateA(VLCONTROL panel, int x, int y, LPCSTR raised, LPCSTR sunken, LPCSTR hovered, LPCSTR disabled,
+                          LPCSTR caption) {
   return capi::Guard("VlButtonCreateA", VLCONTROL(0), [&] {
     const std::u16string text = capi::Widen(caption);
     return MakeButton(panel, x, y, Paths(raised, sunken, hovered, disabled), caption ? &text : nullptr);
@@ -356,8 +355,8 @@ BOOL VlControlGetBounds(VLCONTROL handle, ::RECT* bounds) {
   return capi::Guard("VlControlGetBounds", BOOL(0), [&]() -> BOOL {
     vcl::TControl* control = AnyControl(handle);
     if (!control || !bounds) return win::FALSE;
-    *bounds = ::RECT{control->Left(), control->Top(), control->Left() + control->Width(),
-                     control->Top() + control->Height()};
+    *bounds =
+        ::RECT{control->Left(), control->Top(), control->Left() + control->Width(), control->Top() + control->Height()};
     return win::TRUE;
   });
 }

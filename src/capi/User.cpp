@@ -39,8 +39,8 @@ ATOM Register(WNDPROC proc, std::u16string name, HBRUSH background) {
   return atom;
 }
 
-HWND Create(DWORD exStyle, std::u16string_view cls, std::u16string_view name, DWORD style, int x, int y, int w,
-            int h, HWND parent, HMENU menu, void* param) {
+HWND Create(DWORD exStyle, std::u16string_view cls, std::u16string_view name, DWORD style, int x, int y, int w, int h,
+            HWND parent, HMENU menu, void* param) {
   const HWND hwnd = win::CreateWindowExW(exStyle, cls, name, style, x, y, w, h, parent, param);
   if (hwnd && menu && (style & win::WS_CHILD)) win::SetWindowLong(hwnd, win::GWL_ID, LONG(menu));
   return hwnd;
@@ -121,8 +121,7 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
-  return capi::Guard("SetWindowLongPtrW", LONG_PTR(0),
-                     [&] { return win::SetWindowLongPtr(hwnd, index, value); });
+  return capi::Guard("SetWindowLongPtrW", LONG_PTR(0), [&] { return win::SetWindowLongPtr(hwnd, index, value); });
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
@@ -313,9 +312,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return capi::Guard("PostMessageW", BOOL(0), [&] { return win::PostMessageW(hwnd, msg, wParam, lParam); });
 }
 
-BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return PostMessageW(hwnd, msg, wParam, lParam);
-}
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return PostMessageW(hwnd, msg, wParam, lParam); }
 
 BOOL GetMessageW(::MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   return capi::Guard("GetMessageW", BOOL(0), [&] { return win::GetMessageW(msg, hwnd, filterMin, filterMax); });

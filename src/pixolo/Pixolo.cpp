@@ -36,8 +36,9 @@ struct WriteContext {
 // Ancillary chunks that carry nothing the expansion needs. They are skipped
 // unread, so a chunk that claims gigabytes costs no memory; tRNS is kept
 // because it becomes the alpha samples.
-constexpr png_byte kIgnoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0"
-                                      "sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+constexpr png_byte kIgnoredChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0"
+    "sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
 constexpr int kIgnoredChunkCount = 18;
 
 void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -219,8 +220,8 @@ PIXOLO_EXPORT std::int32_t WritePngEx(const PngData* data, PngWriteProc write, v
   }
   png_set_write_fn(png, &ctx, WriteToCaller, FlushNothing);
   png_set_IHDR(png, info, data->width, data->height, 8,
-               data->colorType == PIXOLO_COLOR_RGBA ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               data->colorType == PIXOLO_COLOR_RGBA ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   if (flags & PIXOLO_WRITE_BGR) png_set_bgr(png);
   png_write_image(png, reinterpret_cast<png_bytepp>(data->rows));

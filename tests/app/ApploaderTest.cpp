@@ -124,8 +124,8 @@ TEST_F(ReadAppSetupTest, HostileDescriptorsNeverWriteBeyondAField) {
   const fs::path app = dir_ / std::string(200, 'f');
   Write(app / "AppSetup.ini",
         garbage + "\n[Setup]\nName=" + longValue + "\nName=second\nBarIcon=" + std::string(300, 'b') +
-            "\nAppIcon=" + std::string(300, 'a') + "\nVersion=" + std::string(256, 'v') + "\nAppID=" +
-            std::string(40, '7') + "\nFileExt=" + std::string(255, 'e') + "\n" + garbage + "\nGroupID=5");
+            "\nAppIcon=" + std::string(300, 'a') + "\nVersion=" + std::string(256, 'v') +
+            "\nAppID=" + std::string(40, '7') + "\nFileExt=" + std::string(255, 'e') + "\n" + garbage + "\nGroupID=5");
   Write(app / "SubAppSetup.ini", "\xFF\xFE[\0S\0");  // a UTF-16 file cut short
 
   struct Guarded {
@@ -155,8 +155,8 @@ TEST_F(ReadAppSetupTest, HostileDescriptorsNeverWriteBeyondAField) {
 }
 
 TEST_F(ReadAppSetupTest, ProgramSetup) {
-  Write(dir_ / "AppSetup.ini", "[setup]\nname = Monitor \nAppID=0x1F\nMainDll=\"Plug.dll\"\nLong=" +
-                                   std::string(300, 'x') + "\n");
+  Write(dir_ / "AppSetup.ini",
+        "[setup]\nname = Monitor \nAppID=0x1F\nMainDll=\"Plug.dll\"\nLong=" + std::string(300, 'x') + "\n");
   const std::u16string prog = U(dir_) + u"/";
   EXPECT_EQ(ReadProgramSetup(prog, u"Name"), u"Monitor");
   EXPECT_EQ(ReadProgramSetup(prog, u"MainDll"), u"Plug.dll");
@@ -275,8 +275,8 @@ TEST_F(PluginTest, LoadExchangeInOrderWithEveryRecord) {
 TEST_F(PluginTest, AbsurdListCountIsAnsweredAsEmpty) {
   state_->script.listCount = 0xFFFFFFFFu;
   AppRecord& record = Load();
-  EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{APCMD_INIT_WORD, APCMD_GET_LAYOUT, APCMD_INIT_BLOCK_A,
-                                                 APCMD_INIT_LIST, APCMD_INIT_BLOCK_B}));
+  EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{APCMD_INIT_WORD, APCMD_GET_LAYOUT, APCMD_INIT_BLOCK_A, APCMD_INIT_LIST,
+                                                 APCMD_INIT_BLOCK_B}));
   EXPECT_EQ(record.items.Count, 0u);
   EXPECT_TRUE(record.entries.empty());
 }

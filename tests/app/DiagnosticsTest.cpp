@@ -102,11 +102,9 @@ const std::vector<Mistake>& Mistakes() {
          Write(f.dir / "AppSetup.ini", "[Setup]\nName=Mon\nAppID=" + Id(id) + "\nMainDll=Monitor.dll\n");
        },
        "Mon/Monitor.dll", "cannot be found: No such file or directory"},
-      {"ThirtyTwoBit",
-       [](ProgramFolder& f, std::uint32_t) { Write(f.dir / "Mon/Faulty.dll", ElfHeader(false, 3)); },
+      {"ThirtyTwoBit", [](ProgramFolder& f, std::uint32_t) { Write(f.dir / "Mon/Faulty.dll", ElfHeader(false, 3)); },
        "Mon/Faulty.dll", "is a 32-bit shared object (i386 (32-bit x86)), but the panel is a 64-bit"},
-      {"OtherMachine",
-       [](ProgramFolder& f, std::uint32_t) { Write(f.dir / "Mon/Faulty.dll", ElfHeader(true, 183)); },
+      {"OtherMachine", [](ProgramFolder& f, std::uint32_t) { Write(f.dir / "Mon/Faulty.dll", ElfHeader(true, 183)); },
        "Mon/Faulty.dll", "is built for AArch64 (64-bit ARM), but the panel runs on"},
       {"NotElf", [](ProgramFolder& f, std::uint32_t) { Write(f.dir / "Mon/Faulty.dll", "int main() {}\n"); },
        "Mon/Faulty.dll", "is not an ELF shared object"},
@@ -138,9 +136,8 @@ const std::vector<Mistake>& Mistakes() {
          Write(f.dir / "Mon/AppSetup.ini", "[Setup]\nName=Mon\nAppID=0x4201\n");
        },
        "AppSetup.ini", "AppID=0x42O1 is not a whole number: it is read as 66 and \"O1\" is ignored"},
-      {"MissingApplicationDescriptor",
-       [](ProgramFolder& f, std::uint32_t) { fs::remove(f.dir / "Mon/AppSetup.ini"); }, "Mon/AppSetup.ini",
-       "is missing: the application's AppID is then 0, which does not match the panel's AppID"},
+      {"MissingApplicationDescriptor", [](ProgramFolder& f, std::uint32_t) { fs::remove(f.dir / "Mon/AppSetup.ini"); },
+       "Mon/AppSetup.ini", "is missing: the application's AppID is then 0, which does not match the panel's AppID"},
       {"AppIDMismatch",
        [](ProgramFolder& f, std::uint32_t id) {
          Write(f.dir / "Mon/AppSetup.ini", "[Setup]\nName=Mon\nAppID=" + Id(id + 0x1000) + "\n");
@@ -148,8 +145,7 @@ const std::vector<Mistake>& Mistakes() {
        "Mon/AppSetup.ini", "the two must agree, or the panel shows no application"},
       {"CommentAfterValue",
        [](ProgramFolder& f, std::uint32_t id) {
-         Write(f.dir / "AppSetup.ini",
-               "[Setup]\nName=Mon\nAppID=" + Id(id) + "\nMainDll=Faulty.dll  ; the plug-in\n");
+         Write(f.dir / "AppSetup.ini", "[Setup]\nName=Mon\nAppID=" + Id(id) + "\nMainDll=Faulty.dll  ; the plug-in\n");
        },
        "AppSetup.ini", "a ';' after a value is part of the value"},
   };
@@ -299,8 +295,7 @@ TEST(Checker, SkinPicturesArePresentDecodableAndOfTheExpectedSizes) {
   Write(images / "AppFrame/APInfoLine.png", "\x89PNG\r\n\x1a\n broken");
   fs::copy_file(images / "AppFrame/Tarvo_logo01.png", images / "Monitor/x/small_d.png",
                 fs::copy_options::overwrite_existing);
-  fs::copy_file(images / "AppFrame/Tarvo_logo01.png", images / "right_bg01.png",
-                fs::copy_options::overwrite_existing);
+  fs::copy_file(images / "AppFrame/Tarvo_logo01.png", images / "right_bg01.png", fs::copy_options::overwrite_existing);
   fs::remove(folder.dir / "Pixolo.dll");
   const Problems problems = CheckProgramFolder(folder.Folder());
   const std::string text = Describe(problems);
@@ -309,8 +304,7 @@ TEST(Checker, SkinPicturesArePresentDecodableAndOfTheExpectedSizes) {
       << text;
   EXPECT_NE(text.find(img + "AppFrame/APInfoLine.png: error: cannot be decoded as a PNG picture"), std::string::npos)
       << text;
-  EXPECT_NE(text.find(img + "Monitor/x/small_d.png: warning: is 48 x 26 but the raised picture is"),
-            std::string::npos)
+  EXPECT_NE(text.find(img + "Monitor/x/small_d.png: warning: is 48 x 26 but the raised picture is"), std::string::npos)
       << text;
   EXPECT_NE(text.find(img + "right_bg01.png: warning: is 26 pixels high, but the strip takes the height of "
                             "left_bg01.png"),
@@ -370,7 +364,7 @@ TEST(PluginFaults, AnExceptionOutOfAPaintIsShownOnceAndTheSnapshotGoesOn) {
   ProgramFolder folder("paint_throw");
   Install(folder, "vorlane-snapshot");
   const ProgramRun run = RunProgram({folder.Path("vorlane-snapshot"), folder.Path("out.png"), "--settle-ms", "400"},
-                             {"VORLANE_TEST_FAULT=paint-throw"});
+                                    {"VORLANE_TEST_FAULT=paint-throw"});
   EXPECT_EQ(run.status, 0) << run.output;
   const std::string text = "faulty plug-in: paint failed";
   const std::size_t first = run.output.find(text);
@@ -426,8 +420,10 @@ TEST(Diagnostics, ClosestNameAndIntegerText) {
   struct {
     const char* name;
     const char* closest;
-  } names[] = {{"MianDll", "MainDll"}, {"maindll", "MainDll"}, {"AppId", "AppID"}, {"Nmae", "Name"},
-               {"Colour", ""},         {"ID", ""},             {"Nam", "Name"},     {"X", ""}};
+  } names[] = {{"MianDll", "MainDll"}, {"maindll", "MainDll"},
+               {"AppId", "AppID"},     {"Nmae", "Name"},
+               {"Colour", ""},         {"ID", ""},
+               {"Nam", "Name"},        {"X", ""}};
   for (const auto& n : names) EXPECT_EQ(ClosestName(n.name, keys), n.closest) << n.name;
   EXPECT_EQ(ClosestName("Stup", {"Setup"}), "Setup");
 
@@ -436,8 +432,9 @@ TEST(Diagnostics, ClosestNameAndIntegerText) {
     bool hex, digits;
     std::int32_t value;
     const char* rest;
-  } ints[] = {{"0x42O1", true, true, 0x42, "O1"}, {" -12abc", false, true, -12, "abc"}, {"0x1F", false, true, 0, "x1F"},
-              {"0xG", true, true, 0, "xG"},       {"zero", true, false, 0, ""},          {"0x4801", true, true, 0x4801, ""}};
+  } ints[] = {{"0x42O1", true, true, 0x42, "O1"}, {" -12abc", false, true, -12, "abc"},
+              {"0x1F", false, true, 0, "x1F"},    {"0xG", true, true, 0, "xG"},
+              {"zero", true, false, 0, ""},       {"0x4801", true, true, 0x4801, ""}};
   for (const auto& i : ints) {
     const IntegerText t = ExamineInteger(i.text, i.hex);
     EXPECT_EQ(t.digits, i.digits) << i.text;

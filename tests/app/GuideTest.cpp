@@ -157,8 +157,7 @@ TEST_F(Guide, CompileLinesAndTheCMakeProjectBuildTheGuidesPlugins) {
       ++projects;
       const fs::path project = m_dir / ("project" + std::to_string(projects));
       fs::create_directories(project);
-      std::ofstream(project / "CMakeLists.txt")
-          << "cmake_minimum_required(VERSION 3.25)\nproject(hello C)\n" << s.text;
+      std::ofstream(project / "CMakeLists.txt") << "cmake_minimum_required(VERSION 3.25)\nproject(hello C)\n" << s.text;
       fs::copy_file(m_dir / "hello.c", project / "hello.c");
       const std::string out = (project / "out").string();
       ProgramRun run = RunProgram({VORLANE_CMAKE_COMMAND, "-S", project.string(), "-B", out,

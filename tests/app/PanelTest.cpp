@@ -134,8 +134,8 @@ class PanelTest : public ::testing::Test {
 
 TEST_F(PanelTest, StartRunsTheLoadAndStartExchangesThenPlacesTheWindows) {
   StartPanel();
-  const std::vector<std::uint32_t> expected = {APCMD_INIT_WORD,      APCMD_GET_LAYOUT,       APCMD_INIT_BLOCK_A,
-                                               APCMD_INIT_LIST,      APCMD_INIT_BLOCK_B,     APCMD_GET_IDLE_PROC,
+  const std::vector<std::uint32_t> expected = {APCMD_INIT_WORD,        APCMD_GET_LAYOUT,   APCMD_INIT_BLOCK_A,
+                                               APCMD_INIT_LIST,        APCMD_INIT_BLOCK_B, APCMD_GET_IDLE_PROC,
                                                APCMD_GET_MESSAGE_HOOK, APCMD_REGISTER_HOST};
   EXPECT_EQ(Codes(), expected);
   EXPECT_EQ(GetClassName(m_panel->Handle()), u"TMainForm");
@@ -186,9 +186,14 @@ TEST_F(PanelTest, AbsurdWindowSizesAreClampedNotWrapped) {
   auto clamp = [](std::int64_t v) { return int(std::clamp(v, -kLimit, kLimit)); };
   struct Case {
     int w0, h0, w1;
-  } cases[] = {{400, 350, 300},         {INT_MAX, 350, 300},         {INT_MIN, 350, 300},
-               {INT_MAX, INT_MAX, INT_MAX}, {INT_MIN, INT_MIN, INT_MIN}, {INT_MAX, INT_MIN, INT_MIN},
-               {INT_MIN, INT_MAX, INT_MAX}, {-400, -350, 1000}};
+  } cases[] = {{400, 350, 300},
+               {INT_MAX, 350, 300},
+               {INT_MIN, 350, 300},
+               {INT_MAX, INT_MAX, INT_MAX},
+               {INT_MIN, INT_MIN, INT_MIN},
+               {INT_MAX, INT_MIN, INT_MIN},
+               {INT_MIN, INT_MAX, INT_MAX},
+               {-400, -350, 1000}};
   for (const Case& c : cases) {
     m_recorder->windows.at(0).Width = c.w0;
     m_recorder->windows.at(0).Height = c.h0;
@@ -368,8 +373,8 @@ TEST_F(PanelTest, StatusMessagesDriveTheStatusAndInformationLines) {
   text.copy(status.Text, text.size());
   HostCallback(APMSG_STATUS, &status);
   EXPECT_EQ(m_panel->StatusLabel()->Caption(), u"Ready");
-  EXPECT_EQ(m_debug, (std::vector<std::string>{"Matrix Receive Data: 1", "Matrix Receive Data: 0",
-                                               "Matrix Receive Data: 2"}));
+  EXPECT_EQ(m_debug,
+            (std::vector<std::string>{"Matrix Receive Data: 1", "Matrix Receive Data: 0", "Matrix Receive Data: 2"}));
 }
 
 TEST_F(PanelTest, PanelSizeAndUnknownMessages) {

@@ -48,9 +48,7 @@ std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) {
 // A point of the skin left of the plug-in's windows, in panel coordinates.
 constexpr POINT kSkinPoint{20, 300};
 
-bool HaveProgram(const char* name) {
-  return RunProgram({"sh", "-c", std::string("command -v ") + name}).status == 0;
-}
+bool HaveProgram(const char* name) { return RunProgram({"sh", "-c", std::string("command -v ") + name}).status == 0; }
 
 // The server's framebuffer, an XWD file: a header of 32-bit fields (in the
 // byte order its first field shows), the window name and the colour map, then
@@ -164,10 +162,13 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
                                      note + " && exec sleep 3600"},
         std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", m_runtimeDir}});
     std::string display, authority;
-    ASSERT_TRUE(Eventually([&] {
-      std::ifstream in(note);
-      return bool(in >> display >> m_mutterPid >> authority);
-    }, 30000)) << "mutter did not start: " << m_wm->Errors();
+    ASSERT_TRUE(Eventually(
+        [&] {
+          std::ifstream in(note);
+          return bool(in >> display >> m_mutterPid >> authority);
+        },
+        30000))
+        << "mutter did not start: " << m_wm->Errors();
     // Its Xwayland lets in the clients that hold its cookie.
     setenv("XAUTHORITY", authority.c_str(), 1);
     Connect(display);
@@ -219,9 +220,9 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
     m_panel = std::make_unique<Background>(
         std::vector<std::string>{m_folder->program()},
         std::map<std::string, std::string>{{"VORLANE_PLATFORM", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-    ASSERT_TRUE(PumpUntil([&] { return (m_panelXid = FindWindowW(u"TMainForm", u"SysMon")) != 0 &&
-                                       QueryWindow(m_panelXid).viewable; },
-                          20000))
+    ASSERT_TRUE(PumpUntil(
+        [&] { return (m_panelXid = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(m_panelXid).viewable; },
+        20000))
         << m_panel->Errors();
     ASSERT_TRUE(Eventually([&] { return PluginWindows().size() == 2; }, 10000)) << m_panel->Errors();
     m_plugin = PluginWindows();
@@ -262,8 +263,8 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
 
   static std::string Describe(const std::vector<XWinInfo>& v) {
     std::ostringstream s;
-    for (const XWinInfo& i : v) s << "(" << i.x << "," << i.y << " " << i.width << "x" << i.height
-                                  << (i.viewable ? "" : " hidden") << ") ";
+    for (const XWinInfo& i : v)
+      s << "(" << i.x << "," << i.y << " " << i.width << "x" << i.height << (i.viewable ? "" : " hidden") << ") ";
     return s.str();
   }
 
@@ -295,8 +296,8 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
 
   // A window of another program, in one colour, over the left of the panel.
   ::Window CoverLeftOfPanel(unsigned long colour) {
-    ::Window w = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), kPanelX - 100, kPanelY + 200, 160, 200, 0, 0,
-                                     colour);
+    ::Window w =
+        XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), kPanelX - 100, kPanelY + 200, 160, 200, 0, 0, colour);
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
     hints.x = kPanelX - 100;
@@ -381,10 +382,13 @@ TEST_P(DesktopTest, MappedCentredWithAFixedSizeAndFollowedByItsWindowsWhenMovedF
   // A size imposed from outside ends at the panel's own size; nothing else moves.
   std::vector<XWinInfo> moved = Geometry(m_plugin);
   Xdo({"windowsize", Hex(m_panelXid), "1300", "800"});
-  EXPECT_TRUE(Eventually([&] {
-    XWinInfo p = QueryWindow(m_panelXid);
-    return p.width == kPanelW && p.height == kPanelH && p.x == kPanelX + 40 && p.y == kPanelY + 30;
-  }, 5000)) << QueryWindow(m_panelXid).width << "x" << QueryWindow(m_panelXid).height;
+  EXPECT_TRUE(Eventually(
+      [&] {
+        XWinInfo p = QueryWindow(m_panelXid);
+        return p.width == kPanelW && p.height == kPanelH && p.x == kPanelX + 40 && p.y == kPanelY + 30;
+      },
+      5000))
+      << QueryWindow(m_panelXid).width << "x" << QueryWindow(m_panelXid).height;
   // A fence: a move of one pixel that the panel handles after the resize. Its
   // windows end one pixel right of where they were only if the resize moved
   // none of them.
@@ -481,33 +485,42 @@ TEST_P(DesktopTest, AClickRaisesTheWholePanelAndTheAboutBoxComesAboveItUnderATra
   known.insert(m_panelXid);
   ClickAt(right.x + right.width - 76, right.y + right.height - 39);
   unsigned long mask = 0, box = 0;
-  ASSERT_TRUE(Eventually([&] {
-    mask = box = 0;
-    for (unsigned long w : PluginWindows()) {
-      if (known.count(w)) continue;
-      XWinInfo i = QueryWindow(w);
-      if (i.x == kPanelX && i.y == kPanelY && i.width == kPanelW && i.height == kPanelH)
-        mask = w;
-      else
-        box = w;
-    }
-    return mask && box;
-  }, 10000)) << "a mask over the panel and a box";
+  ASSERT_TRUE(Eventually(
+      [&] {
+        mask = box = 0;
+        for (unsigned long w : PluginWindows()) {
+          if (known.count(w)) continue;
+          XWinInfo i = QueryWindow(w);
+          if (i.x == kPanelX && i.y == kPanelY && i.width == kPanelW && i.height == kPanelH)
+            mask = w;
+          else
+            box = w;
+        }
+        return mask && box;
+      },
+      10000))
+      << "a mask over the panel and a box";
   std::string type = RunProgram({"xprop", "-id", Hex(box), "_NET_WM_WINDOW_TYPE"}).out;
   EXPECT_NE(type.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << type;
-  EXPECT_TRUE(Eventually([&] {
-    int b = StackIndex(box), m = StackIndex(mask);
-    for (unsigned long w : m_plugin)
-      if (StackIndex(w) > b) return false;
-    return m > StackIndex(m_panelXid) && b > m;
-  }, 5000)) << "box " << StackIndex(box) << ", mask " << StackIndex(mask) << ", panel " << StackIndex(m_panelXid)
-            << ", plug-in windows " << StackIndex(m_plugin[0]) << " " << StackIndex(m_plugin[1]);
+  EXPECT_TRUE(Eventually(
+      [&] {
+        int b = StackIndex(box), m = StackIndex(mask);
+        for (unsigned long w : m_plugin)
+          if (StackIndex(w) > b) return false;
+        return m > StackIndex(m_panelXid) && b > m;
+      },
+      5000))
+      << "box " << StackIndex(box) << ", mask " << StackIndex(mask) << ", panel " << StackIndex(m_panelXid)
+      << ", plug-in windows " << StackIndex(m_plugin[0]) << " " << StackIndex(m_plugin[1]);
   // What the user sees of the panel beneath the mask: the skin, dimmed.
   if (SeesFramebuffer()) {
-    EXPECT_TRUE(Eventually([&] {
-      std::optional<COLORREF> now = ScreenPixel(sx, sy);
-      return now && *now != *skin && *now != RGB(0, 0, 0);
-    }, 5000)) << "skin " << std::hex << *skin << ", under the mask " << ScreenPixel(sx, sy).value_or(0);
+    EXPECT_TRUE(Eventually(
+        [&] {
+          std::optional<COLORREF> now = ScreenPixel(sx, sy);
+          return now && *now != *skin && *now != RGB(0, 0, 0);
+        },
+        5000))
+        << "skin " << std::hex << *skin << ", under the mask " << ScreenPixel(sx, sy).value_or(0);
   }
   XDestroyWindow(m_dpy, other);
   XSync(m_dpy, False);

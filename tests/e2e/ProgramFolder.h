@@ -22,6 +22,7 @@ constexpr win::POINT kClose{990 + 6, 8 + 6}, kMinimize{955 + 6, 5 + 6};
 // A program folder: the staged program and kit, the skin, and one application.
 class ProgramFolder {
   using path = fs::path;
+
  public:
   enum class App { Demo, Recorder };
 

@@ -80,8 +80,9 @@ std::optional<Xvfb> Xvfb::Start(int width, int height, const std::string& frameb
   if (pipe(fds) != 0) return std::nullopt;
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                   "+extension", "SHAPE", "-br", "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> argv = {
+      "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "+extension", "SHAPE", "-br", "-nolisten",
+      "tcp",  "-noreset"};
   if (!framebufferDir.empty()) {
     argv.push_back("-fbdir");
     argv.push_back(framebufferDir);

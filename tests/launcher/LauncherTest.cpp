@@ -91,14 +91,12 @@ class LauncherTest : public ::testing::Test {
 
   // A folder holding a copy of `program` named `name` and the stand-in
   // server; returns the launcher's path.
-  fs::path Install(const fs::path& folder, const char* program = LUNVEX_PROGRAM,
-                   const std::string& name = "lunvex") {
+  fs::path Install(const fs::path& folder, const char* program = LUNVEX_PROGRAM, const std::string& name = "lunvex") {
     fs::create_directories(folder);
     const fs::path launcher = folder / name;
     fs::copy_file(program, launcher, fs::copy_options::overwrite_existing);
-    fs::permissions(launcher, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+    fs::permissions(launcher, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     WriteServer(folder / "Zivar! Uzedoz.exe");
     return launcher;
   }
@@ -107,27 +105,30 @@ class LauncherTest : public ::testing::Test {
     WriteFile(path,
               "#!/bin/sh\n"
               "# Stand-in server: records how it was started, then runs until released.\n"
-              "rec='" + records_.string() + "'/$$\n"
-              "{\n"
-              "  printf 'path=%s\\n' \"$0\"\n"
-              "  printf 'argc=%s\\n' \"$#\"\n"
-              "  printf 'uid=%s\\n' \"$(id -u)\"\n"
-              "  printf 'cwd=%s\\n' \"$(pwd -P)\"\n"
-              "} > \"$rec.tmp\" && mv \"$rec.tmp\" \"$rec.rec\"\n"
-              "i=0\n"
-              "while [ ! -e '" + gate_.string() + "' ] && [ \"$i\" -lt 400 ]; do\n"
-              "  sleep 0.05; i=$((i+1))\n"
-              "done\n"
-              ": > \"$rec.done\"\n",
-              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                  fs::perms::others_read | fs::perms::others_exec);
+              "rec='" +
+                  records_.string() +
+                  "'/$$\n"
+                  "{\n"
+                  "  printf 'path=%s\\n' \"$0\"\n"
+                  "  printf 'argc=%s\\n' \"$#\"\n"
+                  "  printf 'uid=%s\\n' \"$(id -u)\"\n"
+                  "  printf 'cwd=%s\\n' \"$(pwd -P)\"\n"
+                  "} > \"$rec.tmp\" && mv \"$rec.tmp\" \"$rec.rec\"\n"
+                  "i=0\n"
+                  "while [ ! -e '" +
+                  gate_.string() +
+                  "' ] && [ \"$i\" -lt 400 ]; do\n"
+                  "  sleep 0.05; i=$((i+1))\n"
+                  "done\n"
+                  ": > \"$rec.done\"\n",
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec);
   }
 
   // Runs the launcher at `path` with `argv0`, from `cwd`, as user `uid`, and
   // waits for it to end. Its standard error goes to a file, not a pipe the
   // server could keep open.
-  RunResult Run(const fs::path& path, const fs::path& cwd, std::string argv0 = "",
-                uid_t uid = 0) {
+  RunResult Run(const fs::path& path, const fs::path& cwd, std::string argv0 = "", uid_t uid = 0) {
     if (argv0.empty()) argv0 = path.string();
     const std::string errors = (root_ / ("stderr-" + std::to_string(runs_++))).string();
     const std::string program = path.string(), dir = cwd.string();
@@ -136,8 +137,7 @@ class LauncherTest : public ::testing::Test {
     if (pid == 0) {
       const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || dup2(fd, 2) < 0 || chdir(dir.c_str()) != 0) _exit(201);
-      if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
-        _exit(202);
+      if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(202);
       execve(program.c_str(), argv, environ);
       _exit(203);
     }
@@ -148,8 +148,7 @@ class LauncherTest : public ::testing::Test {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + kLauncherPatience;
     pid_t ended;
-    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(10ms);
     if (ended != pid) {
       kill(pid, SIGKILL);
@@ -184,9 +183,7 @@ class LauncherTest : public ::testing::Test {
     return records;
   }
 
-  bool ServerEnded(const ServerRecord& record) const {
-    return fs::exists(records_ / (record.pid + ".done"));
-  }
+  bool ServerEnded(const ServerRecord& record) const { return fs::exists(records_ / (record.pid + ".done")); }
 
   void ReleaseServers() { std::ofstream(gate_).flush(); }
 
@@ -284,7 +281,9 @@ TEST_F(LauncherTest, NoCharacterOfTheFolderIsInterpreted) {
       "semi;colon & amp | pipe > pwned",
       "glob * ? [a] ~ # % !",
       "back\\slash",
-      "\xC3\xBCn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9",
+      "\xC3\xBCn\xC3\xAF"
+      "c\xC3\xB8"
+      "d\xC3\xA9",
       "-starts-with-a-dash",
   };
   std::size_t started = 0;
@@ -313,8 +312,8 @@ TEST_F(LauncherTest, AMissingOrUnstartableServerStartsNothing) {
       {"missing", [](const fs::path& s) { fs::remove(s); }},
       {"not executable",
        [](const fs::path& s) {
-         fs::permissions(s, fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::group_read | fs::perms::others_read);
+         fs::permissions(
+             s, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
        }},
       {"a folder",
        [](const fs::path& s) {
@@ -341,8 +340,7 @@ TEST_F(LauncherTest, AMissingOrUnstartableServerStartsNothing) {
     // One line on standard error, naming the server.
     EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1)
         << c.what << ": " << run.error_output;
-    EXPECT_NE(run.error_output.find(server.string()), std::string::npos)
-        << c.what << ": " << run.error_output;
+    EXPECT_NE(run.error_output.find(server.string()), std::string::npos) << c.what << ": " << run.error_output;
   }
   EXPECT_TRUE(WaitForRecords(0).empty());
 }
@@ -367,8 +365,7 @@ TEST_F(LauncherTest, AFolderTooLongForTheLimitStartsNothing) {
   const RunResult refused = Run(Install(too_long), root_);
   EXPECT_EQ(refused.exit_code, 0);
   EXPECT_FALSE(HasChildren());
-  EXPECT_EQ(std::count(refused.error_output.begin(), refused.error_output.end(), '\n'), 1)
-      << refused.error_output;
+  EXPECT_EQ(std::count(refused.error_output.begin(), refused.error_output.end(), '\n'), 1) << refused.error_output;
 
   const RunResult started = Run(Install(fits), root_);
   EXPECT_EQ(started.exit_code, 0);
@@ -394,8 +391,7 @@ class ElevationTest : public LauncherTest {
     if (IsSkipped() || HasFatalFailure()) return;
     launcher_ = Install(root_, LUNVEX_TEST_ELEVATION_PROGRAM);
     fs::copy_file(LUNVEX_PKEXEC_STANDIN, root_ / "pkexec-stand-in");
-    fs::permissions(root_ / "pkexec-stand-in", fs::perms::owner_all | fs::perms::others_read |
-                                                   fs::perms::others_exec);
+    fs::permissions(root_ / "pkexec-stand-in", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
 
     const std::string socket_path = (root_ / "agent.sock").string();
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -452,8 +448,7 @@ class ElevationTest : public LauncherTest {
         at = end == std::string::npos ? data.size() : end + 1;
       }
       unsigned char status = 126;
-      if (grant && peer.uid == kNobody &&
-          request_.arguments == std::vector<std::string>{launcher_.string()}) {
+      if (grant && peer.uid == kNobody && request_.arguments == std::vector<std::string>{launcher_.string()}) {
         // As pkexec: the program runs as root from root's home, with a
         // minimal environment.
         const pid_t pid = fork();

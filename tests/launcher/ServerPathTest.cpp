@@ -19,15 +19,17 @@ TEST(Utf16Length, CountsCodeUnitsAndStrayBytes) {
   } cases[] = {
       {"", 0},
       {"/opt/x", 6},
-      {"\xC3\xA9", 1},                  // é: two bytes, one unit
-      {"\xE2\x82\xAC", 1},              // €: three bytes, one unit
-      {"\xF0\x9F\x98\x80", 2},          // an emoji: a surrogate pair
-      {"a\xFF" "b", 3},                 // a byte that never starts UTF-8
-      {"\xC3", 1},                      // a sequence cut off by the end
-      {"\xE2\x82/", 3},                 // a sequence cut off by a plain byte
-      {"\xC0\xAF", 2},                  // an overlong '/' is two stray bytes
-      {"\xED\xA0\x80", 3},              // an encoded surrogate is three stray bytes
-      {"\xF4\x90\x80\x80", 4},          // past U+10FFFF
+      {"\xC3\xA9", 1},          // é: two bytes, one unit
+      {"\xE2\x82\xAC", 1},      // €: three bytes, one unit
+      {"\xF0\x9F\x98\x80", 2},  // an emoji: a surrogate pair
+      {"a\xFF"
+       "b",
+       3},                      // a byte that never starts UTF-8
+      {"\xC3", 1},              // a sequence cut off by the end
+      {"\xE2\x82/", 3},         // a sequence cut off by a plain byte
+      {"\xC0\xAF", 2},          // an overlong '/' is two stray bytes
+      {"\xED\xA0\x80", 3},      // an encoded surrogate is three stray bytes
+      {"\xF4\x90\x80\x80", 4},  // past U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(Utf16Length(c.text), c.units) << c.text;
 }

@@ -13,8 +13,7 @@ namespace {
 
 // The descriptions of every note of `owner` and `type` in the ELF file's note
 // sections.
-std::vector<std::string> NotesOf(const std::string& file, const std::string& owner,
-                                 std::uint32_t type) {
+std::vector<std::string> NotesOf(const std::string& file, const std::string& owner, std::uint32_t type) {
   std::ifstream in(file, std::ios::binary);
   const std::string image{std::istreambuf_iterator<char>(in), {}};
   std::vector<std::string> found;
@@ -26,8 +25,7 @@ std::vector<std::string> NotesOf(const std::string& file, const std::string& own
     const std::size_t at = header.e_shoff + i * sizeof section;
     if (at + sizeof section > image.size()) return found;
     std::memcpy(&section, image.data() + at, sizeof section);
-    if (section.sh_type != SHT_NOTE || section.sh_offset + section.sh_size > image.size())
-      continue;
+    if (section.sh_type != SHT_NOTE || section.sh_offset + section.sh_size > image.size()) continue;
     const std::string notes = image.substr(section.sh_offset, section.sh_size);
     for (std::size_t p = 0; p + sizeof(ElfW(Nhdr)) <= notes.size();) {
       ElfW(Nhdr) note;
@@ -36,8 +34,7 @@ std::vector<std::string> NotesOf(const std::string& file, const std::string& own
       const std::size_t desc_at = name_at + ((note.n_namesz + 3) & ~3u);
       if (desc_at + note.n_descsz > notes.size()) break;
       const std::string name = notes.substr(name_at, note.n_namesz);
-      if (note.n_type == type && name == owner + '\0')
-        found.push_back(notes.substr(desc_at, note.n_descsz));
+      if (note.n_type == type && name == owner + '\0') found.push_back(notes.substr(desc_at, note.n_descsz));
       p = desc_at + ((note.n_descsz + 3) & ~3u);
     }
   }
@@ -49,8 +46,7 @@ TEST(VersionNote, CarriesTheLaunchersVersionFacts) {
   ASSERT_EQ(notes.size(), 1u);
   const std::string& text = notes[0];
   EXPECT_EQ(text.back(), '\0');
-  for (const char* fact : {"Lunvex 1.0.1.0", "SetConsentMode", "file version 1.0.0.1",
-                           "product version 1.0.0.1"})
+  for (const char* fact : {"Lunvex 1.0.1.0", "SetConsentMode", "file version 1.0.0.1", "product version 1.0.0.1"})
     EXPECT_NE(text.find(fact), std::string::npos) << fact << " in " << text;
 }
 

@@ -30,8 +30,7 @@ struct Pixolo {
   ReadPngExProc read = reinterpret_cast<ReadPngExProc>(win::GetProcAddress(module, "ReadPngEx"));
   FreePngDataProc free = reinterpret_cast<FreePngDataProc>(win::GetProcAddress(module, "FreePngData"));
   WritePngExProc write = reinterpret_cast<WritePngExProc>(win::GetProcAddress(module, "WritePngEx"));
-  AllocatePngDataProc allocate =
-      reinterpret_cast<AllocatePngDataProc>(win::GetProcAddress(module, "AllocatePngData"));
+  AllocatePngDataProc allocate = reinterpret_cast<AllocatePngDataProc>(win::GetProcAddress(module, "AllocatePngData"));
 };
 
 const Pixolo& Dll() {
@@ -128,9 +127,7 @@ TEST(Pixolo, DamagedCorpusFilesFailCleanly) {
       continue;
     }
     switch (damaged.expect) {
-      case pngcorpus::Expect::Fail:
-        ADD_FAILURE() << "read a picture";
-        break;
+      case pngcorpus::Expect::Fail: ADD_FAILURE() << "read a picture"; break;
       case pngcorpus::Expect::FailOrWhole: {
         auto it = whole.find(damaged.source);
         if (it == whole.end()) it = whole.emplace(damaged.source, Decode(damaged.source->bytes)).first;
@@ -152,8 +149,8 @@ TEST(Pixolo, DamagedCorpusFilesFailCleanly) {
   }
   EXPECT_GT(failed, total / 2);
   // Empty, not a PNG, only a signature.
-  for (const Bytes& bytes : {Bytes{}, Bytes{'G', 'I', 'F', '8', '9', 'a'},
-                             Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}})
+  for (const Bytes& bytes :
+       {Bytes{}, Bytes{'G', 'I', 'F', '8', '9', 'a'}, Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}})
     EXPECT_FALSE(Decode(bytes).ok);
 }
 
@@ -229,8 +226,8 @@ TEST(Pixolo, DamagedFilesFailCleanly) {
     }
   }
   // Empty, not a PNG, only a signature.
-  for (const Bytes& bytes : {Bytes{}, Bytes{'G', 'I', 'F', '8', '9', 'a'},
-                             Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}})
+  for (const Bytes& bytes :
+       {Bytes{}, Bytes{'G', 'I', 'F', '8', '9', 'a'}, Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}})
     EXPECT_FALSE(Decode(bytes).ok);
 }
 #endif
@@ -240,11 +237,15 @@ TEST(Pixolo, MisbehavingReadCallbacksFailCleanly) {
   const Bytes bytes = pngcorpus::DamageSources().front().bytes;
   PngData data;
   MemoryStream stream{&bytes};
-  EXPECT_EQ(Dll().read(&data, [](void*, void*, std::int32_t) -> std::int32_t { throw std::runtime_error("io"); },
-                       &stream),
+  EXPECT_EQ(Dll().read(
+                &data, [](void*, void*, std::int32_t) -> std::int32_t { throw std::runtime_error("io"); }, &stream),
             0);
-  EXPECT_EQ(Dll().read(&data, [](void*, void*, std::int32_t n) { return n + 1; }, &stream), 0);
-  EXPECT_EQ(Dll().read(&data, [](void*, void*, std::int32_t) { return -1; }, &stream), 0);
+  EXPECT_EQ(Dll().read(
+                &data, [](void*, void*, std::int32_t n) { return n + 1; }, &stream),
+            0);
+  EXPECT_EQ(Dll().read(
+                &data, [](void*, void*, std::int32_t) { return -1; }, &stream),
+            0);
   EXPECT_EQ(Dll().read(&data, nullptr, &stream), 0);
   EXPECT_EQ(Dll().read(nullptr, ReadMemory, &stream), 0);
   EXPECT_EQ(data.rows, nullptr);
@@ -270,8 +271,8 @@ Bytes ClaimedSize(std::uint32_t width, std::uint32_t height) {
 }
 
 TEST(Pixolo, HugeHeadersAreRefusedBeforeAllocating) {
-  for (const auto& [w, h] : {std::pair{100000u, 100000u}, std::pair{32768u, 32768u}, std::pair{0x7FFFFFFFu, 1u},
-                            std::pair{1u, 40000u}})
+  for (const auto& [w, h] :
+       {std::pair{100000u, 100000u}, std::pair{32768u, 32768u}, std::pair{0x7FFFFFFFu, 1u}, std::pair{1u, 40000u}})
     EXPECT_FALSE(Decode(ClaimedSize(w, h)).ok) << w << "x" << h;
   PngData data;
   EXPECT_EQ(Dll().allocate(&data, 32768, 32768, PIXOLO_COLOR_RGBA), 0);
@@ -284,7 +285,9 @@ TEST(Pixolo, WriteThenReadRoundTrips) {
   struct Case {
     std::uint32_t colorType;
     std::uint32_t flags;
-  } cases[] = {{PIXOLO_COLOR_RGBA, 0}, {PIXOLO_COLOR_RGB, 0}, {PIXOLO_COLOR_RGBA, PIXOLO_WRITE_BGR},
+  } cases[] = {{PIXOLO_COLOR_RGBA, 0},
+               {PIXOLO_COLOR_RGB, 0},
+               {PIXOLO_COLOR_RGBA, PIXOLO_WRITE_BGR},
                {PIXOLO_COLOR_RGB, PIXOLO_WRITE_BGR}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.colorType * 10 + c.flags);
@@ -294,7 +297,8 @@ TEST(Pixolo, WriteThenReadRoundTrips) {
     EXPECT_EQ(data.rows[h - 1][w * ch - 1], 0);  // zeroed
     std::uint32_t seed = 12345;
     for (std::uint32_t y = 0; y < h; ++y)
-      for (std::uint32_t i = 0; i < w * ch; ++i) data.rows[y][i] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+      for (std::uint32_t i = 0; i < w * ch; ++i)
+        data.rows[y][i] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
     Bytes file;
     ASSERT_NE(Dll().write(&data, WriteMemory, &file, c.flags), 0);
 
@@ -324,8 +328,12 @@ TEST(Pixolo, WriteThenReadRoundTrips) {
 TEST(Pixolo, WriteFailuresAreReported) {
   PngData data;
   ASSERT_NE(Dll().allocate(&data, 4, 4, PIXOLO_COLOR_RGB), 0);
-  EXPECT_EQ(Dll().write(&data, [](void*, const void*, std::int32_t) { return 0; }, nullptr, 0), 0);
-  EXPECT_EQ(Dll().write(&data, [](void*, const void*, std::int32_t) -> std::int32_t { throw 1; }, nullptr, 0), 0);
+  EXPECT_EQ(Dll().write(
+                &data, [](void*, const void*, std::int32_t) { return 0; }, nullptr, 0),
+            0);
+  EXPECT_EQ(Dll().write(
+                &data, [](void*, const void*, std::int32_t) -> std::int32_t { throw 1; }, nullptr, 0),
+            0);
   Bytes sink;
   PngData bad = data;
   bad.colorType = 4;

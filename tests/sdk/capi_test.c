@@ -12,12 +12,12 @@
 
 static int g_failures = 0;
 
-#define CHECK(cond)                                                    \
-  do {                                                                 \
-    if (!(cond)) {                                                     \
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++g_failures;                                                    \
-    }                                                                  \
+      ++g_failures;                                                            \
+    }                                                                          \
   } while (0)
 
 #define BACKGROUND RGB(200, 30, 20)
@@ -75,8 +75,7 @@ static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == 7) ++self->ticks;
       return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -106,7 +105,9 @@ static void OnClick(VLCONTROL control, void* data) {
 
 static void TestText(void) {
   /* UTF-8 to UTF-16 and back, sizes first, as an author calls them. */
-  const char* narrow = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"; /* "Grüße €" */
+  const char* narrow =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC"; /* "Grüße €" */
   WCHAR wide[32];
   char back[32];
   int units = MultiByteToWideChar(CP_UTF8, 0, narrow, -1, NULL, 0);
@@ -156,8 +157,8 @@ int main(int argc, char** argv) {
   CHECK(RegisterClassA(&cls) != 0);
   CHECK(RegisterClassA(&cls) == 0); /* once only */
 
-  hwnd = CreateWindowExA(0, "CApiTestWindow", "C window", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, 0, 0, NULL,
-                         &state);
+  hwnd =
+      CreateWindowExA(0, "CApiTestWindow", "C window", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, 0, 0, NULL, &state);
   CHECK(hwnd != 0);
   CHECK(state.created);
   CHECK(GetWindowTextA(hwnd, path, sizeof path) == 8 && strcmp(path, "C window") == 0);

@@ -30,16 +30,16 @@ struct Recipe {
   int bitDepth = 8;
   bool interlace = false;
   std::uint32_t width = 37, height = 19;
-  bool trns = false;       // palette alpha, or the colour key of gray and RGB images
-  bool ancillary = false;  // the ancillary chunks, before and after the image data
-  bool srgb = false;       // an sRGB chunk instead of gAMA and cHRM
+  bool trns = false;            // palette alpha, or the colour key of gray and RGB images
+  bool ancillary = false;       // the ancillary chunks, before and after the image data
+  bool srgb = false;            // an sRGB chunk instead of gAMA and cHRM
   std::size_t idatSize = 8192;  // the writer's buffer: smaller splits IDAT into more chunks
 };
 
 struct Image {
   std::string name;
   Bytes bytes;
-  Bytes plain;  // the same pixels, no interlacing, no ancillary chunk
+  Bytes plain;        // the same pixels, no interlacing, no ancillary chunk
   int tolerance = 0;  // 16-bit samples may be scaled to 8 bits rounding either way
 };
 
@@ -48,14 +48,10 @@ struct Image {
 inline int Channels(int colorType) {
   switch (colorType) {
     case PNG_COLOR_TYPE_GRAY:
-    case PNG_COLOR_TYPE_PALETTE:
-      return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-      return 2;
-    case PNG_COLOR_TYPE_RGB:
-      return 3;
-    default:
-      return 4;
+    case PNG_COLOR_TYPE_PALETTE: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    default: return 4;
   }
 }
 
@@ -108,7 +104,8 @@ inline bool WriteWith(png_structp png, png_infop info, const Recipe& s, png_byte
   std::vector<png_uint_16> histogram(paletteSize, 1);
   if (s.colorType == PNG_COLOR_TYPE_PALETTE) {
     for (std::uint32_t i = 0; i < paletteSize; ++i)
-      palette[i] = {png_byte(Sample(i, 1, 0, 8, 256)), png_byte(Sample(i, 2, 1, 8, 256)), png_byte(Sample(i, 3, 2, 8, 256))};
+      palette[i] = {png_byte(Sample(i, 1, 0, 8, 256)), png_byte(Sample(i, 2, 1, 8, 256)),
+                    png_byte(Sample(i, 3, 2, 8, 256))};
     png_set_PLTE(png, info, palette.data(), int(paletteSize));
     // Fewer alphas than entries: the rest are opaque.
     for (std::size_t i = 0; i < alphas.size(); ++i) alphas[i] = png_byte(i * 97 % 256);
@@ -123,7 +120,9 @@ inline bool WriteWith(png_structp png, png_infop info, const Recipe& s, png_byte
   }
   png_text texts[3] = {};
   char keyText[] = "Title", keyZ[] = "Comment", keyI[] = "Description";
-  char valueText[] = "Vorlane test corpus", valueI[] = "Pr\xc3\xbc" "fbild";
+  char valueText[] = "Vorlane test corpus", valueI[] =
+                                                "Pr\xc3\xbc"
+                                                "fbild";
   std::string longText(3000, 'z');
   png_unknown_chunk unknown[2] = {};
   png_byte unknownData[] = {1, 2, 3, 4, 5};
@@ -245,15 +244,16 @@ inline std::vector<Image> Images() {
       }
   // The ancillary chunks the readers skip or honour.
   for (const Recipe& s : {Recipe{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 37, 19, false, true, false},
-                        Recipe{PNG_COLOR_TYPE_RGB, 16, true, 37, 19, true, true, false},
-                        Recipe{PNG_COLOR_TYPE_PALETTE, 4, false, 37, 19, true, true, false},
-                        Recipe{PNG_COLOR_TYPE_GRAY, 2, true, 37, 19, false, true, true},
-                        Recipe{PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 37, 19, false, true, true}})
+                          Recipe{PNG_COLOR_TYPE_RGB, 16, true, 37, 19, true, true, false},
+                          Recipe{PNG_COLOR_TYPE_PALETTE, 4, false, 37, 19, true, true, false},
+                          Recipe{PNG_COLOR_TYPE_GRAY, 2, true, 37, 19, false, true, true},
+                          Recipe{PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 37, 19, false, true, true}})
     out.push_back(Make(s));
   // Large images, their data in many IDAT chunks.
-  for (const Recipe& s : {Recipe{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 1600, 1000},
-                        Recipe{PNG_COLOR_TYPE_PALETTE, 8, true, 1024, 768, true},
-                        Recipe{PNG_COLOR_TYPE_GRAY, 16, true, 640, 480}, Recipe{PNG_COLOR_TYPE_RGB, 8, false, 4000, 3}})
+  for (const Recipe& s :
+       {Recipe{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 1600, 1000},
+        Recipe{PNG_COLOR_TYPE_PALETTE, 8, true, 1024, 768, true}, Recipe{PNG_COLOR_TYPE_GRAY, 16, true, 640, 480},
+        Recipe{PNG_COLOR_TYPE_RGB, 8, false, 4000, 3}})
     out.push_back(Make(s));
   return out;
 }

@@ -13,10 +13,10 @@
 #include <string.h>
 #include <time.h>
 
-#define CLOCK_WIDTH 480
+#define CLOCK_WIDTH  480
 #define CLOCK_HEIGHT 300
-#define TICK_TIMER 1
-#define TICK_MS 1000
+#define TICK_TIMER   1
+#define TICK_MS      1000
 
 /* Everything the plug-in keeps: the panel calls it on its one GUI thread. */
 static AppData* g_app;
@@ -76,11 +76,8 @@ static void Paint(HWND hwnd) {
 
 static LRESULT ClockProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_PAINT:
-      Paint(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1; /* WM_PAINT covers every pixel */
+    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_ERASEBKGND: return 1; /* WM_PAINT covers every pixel */
     case WM_TIMER:
       if (wParam == TICK_TIMER) {
         ReadTime();
@@ -88,8 +85,7 @@ static LRESULT ClockProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendStatus();
       }
       return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -105,8 +101,8 @@ static void CreateClock(const HostRegistration* registration) {
   ReadTime();
   g_font = CreateFontA(-96, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Liberation Sans");
   /* Owned by the panel: it moves, shows and hides with it. The panel places it. */
-  g_window = CreateWindowExA(WS_EX_TOOLWINDOW, "VorlaneClock", "Clock", WS_POPUP, 0, 0, CLOCK_WIDTH,
-                             CLOCK_HEIGHT, registration->Panel, 0, NULL, NULL);
+  g_window = CreateWindowExA(WS_EX_TOOLWINDOW, "VorlaneClock", "Clock", WS_POPUP, 0, 0, CLOCK_WIDTH, CLOCK_HEIGHT,
+                             registration->Panel, 0, NULL, NULL);
   if (!g_window) return;
 
   /* The part of the panel's skin under the window, as a bitmap of our own. */
@@ -150,11 +146,8 @@ __attribute__((visibility("default"))) int32_t Command(uint32_t code, void* para
         registration->Windows = &g_list;
       }
       break;
-    case APCMD_STOP:
-      DestroyClock();
-      break;
-    default:
-      break; /* the other commands leave the host's zero values */
+    case APCMD_STOP: DestroyClock(); break;
+    default: break; /* the other commands leave the host's zero values */
   }
   return 0;
 }

@@ -179,8 +179,7 @@ std::int32_t HandleCommand(std::uint32_t code, void* param) {
       d.left.reset();
       d.right.reset();
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -11,8 +11,8 @@ NeighborWeightedFilter::NeighborWeightedFilter(IntensityPlane weights, int rowRa
 
 NeighborWeightedFilter::~NeighborWeightedFilter() { FreePlane(m_weights, 2 * m_rowRadius + 1); }
 
-std::int32_t NeighborWeightedFilter::Apply(IntensityPlane input, int rowOffset, int columnOffset, int rows,
-                                           int columns, int row, int column) const {
+std::int32_t NeighborWeightedFilter::Apply(IntensityPlane input, int rowOffset, int columnOffset, int rows, int columns,
+                                           int row, int column) const {
   std::int32_t best = 0;
   for (int di = -m_rowRadius; di <= m_rowRadius; ++di) {
     for (int dj = -m_colRadius; dj <= m_colRadius; ++dj) {

@@ -18,8 +18,8 @@ class Filter {
   virtual ~Filter() = default;
   // The output value at (row, column) of the `rows` x `columns` area of
   // `input` that starts at (rowOffset, columnOffset).
-  virtual std::int32_t Apply(IntensityPlane input, int rowOffset, int columnOffset, int rows, int columns,
-                             int row, int column) const = 0;
+  virtual std::int32_t Apply(IntensityPlane input, int rowOffset, int columnOffset, int rows, int columns, int row,
+                             int column) const = 0;
 };
 
 // The largest neighbour value times its weight, divided by the divisor.

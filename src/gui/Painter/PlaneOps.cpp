@@ -14,8 +14,8 @@ struct Clipped {
 };
 
 Clipped ClipToBitmap(const vcl::TBitmap* bitmap, const vcl::TRect& rect) {
-  return Clipped{std::max(0, -rect.Top), std::min(rect.Height(), bitmap->Height() - rect.Top),
-                 std::max(0, -rect.Left), std::min(rect.Width(), bitmap->Width() - rect.Left)};
+  return Clipped{std::max(0, -rect.Top), std::min(rect.Height(), bitmap->Height() - rect.Top), std::max(0, -rect.Left),
+                 std::min(rect.Width(), bitmap->Width() - rect.Left)};
 }
 
 // trunc(c * (v / 255) + 0.5) for v in 0..255, in integers: the rounded

@@ -246,8 +246,10 @@ void PaintPlain(Target* target, const Char* text, const TRect& rect, win::UINT f
   }
   std::unique_ptr<TBitmap> image = NewTextBitmap(canvas, rect);
   const InkBox box = RenderFreshImage(image.get(), text, format);
-  if (layer) ReplaceArea(target, rect, image.get());
-  else CompositeAlphaBox(target, rect, image.get(), box, TPoint(box.left, box.top));
+  if (layer)
+    ReplaceArea(target, rect, image.get());
+  else
+    CompositeAlphaBox(target, rect, image.get(), box, TPoint(box.left, box.top));
 }
 
 // Planes kept between glow draws, so that a caption drawn again allocates
@@ -385,7 +387,7 @@ struct GlowKey {
 
 struct CachedGlow {
   GlowKey key;
-  InkBox box;  // where the image lies in the rectangle
+  InkBox box;                      // where the image lies in the rectangle
   std::unique_ptr<TBitmap> image;  // null: no glow at all
   std::size_t bytes = 0;
 };
@@ -443,8 +445,18 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
     // Pixels of the glow mask outside the glow are transparent black, over
     // which the blend changes nothing: only the glow's box is blended.
     vcl::TFont* font = canvas->Font();
-    GlowKey key{KeyText(text), std::is_same_v<Char, char>, font->Name(), font->Height(), font->Style().Bits(), format,
-                w, h, painter.m_radius, painter.m_opacity, painter.m_spread, std::uint32_t(font->Color())};
+    GlowKey key{KeyText(text),
+                std::is_same_v<Char, char>,
+                font->Name(),
+                font->Height(),
+                font->Style().Bits(),
+                format,
+                w,
+                h,
+                painter.m_radius,
+                painter.m_opacity,
+                painter.m_spread,
+                std::uint32_t(font->Color())};
     // Only the glow factory's own kernels are known by their settings alone.
     const bool keep = typeid(*painter.m_factory) == typeid(OuterGlowFilterFactory);
     const CachedGlow* glow = keep ? Glows().Find(key) : nullptr;
@@ -465,9 +477,12 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
   // The text is inset by the radius so that its glow fits the rectangle.
   DrawPlain(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);
   painter.ColorizeGlow(mask.get(), TRect(0, 0, w, h), alpha, canvas->Font()->Color());
-  if (layer) ReplaceArea(target, rect, mask.get());
-  else if (alpha) CompositeAlpha(target, rect, mask.get());
-  else CompositeStraight(target, rect, mask.get());
+  if (layer)
+    ReplaceArea(target, rect, mask.get());
+  else if (alpha)
+    CompositeAlpha(target, rect, mask.get());
+  else
+    CompositeStraight(target, rect, mask.get());
 }
 
 }  // namespace
@@ -550,16 +565,16 @@ TRadiateTextPainter::TRadiateTextPainter() : m_factory(std::make_unique<OuterGlo
 
 TRadiateTextPainter::~TRadiateTextPainter() = default;
 
-void TRadiateTextPainter::PaintText(TCanvas* canvas, const char* text, const TRect& rect, win::UINT format,
-                                    bool layer, bool alpha) {
+void TRadiateTextPainter::PaintText(TCanvas* canvas, const char* text, const TRect& rect, win::UINT format, bool layer,
+                                    bool alpha) {
   PaintGlow(*this, canvas, text, rect, format, layer, alpha);
 }
 void TRadiateTextPainter::PaintText(TCanvas* canvas, const char16_t* text, const TRect& rect, win::UINT format,
                                     bool layer, bool alpha) {
   PaintGlow(*this, canvas, text, rect, format, layer, alpha);
 }
-void TRadiateTextPainter::PaintText(TBitmap* bitmap, const char* text, const TRect& rect, win::UINT format,
-                                    bool layer, bool alpha) {
+void TRadiateTextPainter::PaintText(TBitmap* bitmap, const char* text, const TRect& rect, win::UINT format, bool layer,
+                                    bool alpha) {
   PaintGlow(*this, bitmap, text, rect, format, layer, alpha);
 }
 void TRadiateTextPainter::PaintText(TBitmap* bitmap, const char16_t* text, const TRect& rect, win::UINT format,
@@ -613,8 +628,10 @@ void TRadiateTextPainter::ColorizeGlow(TBitmap* mask, const TRect& rect, bool al
   TCanvas* canvas = mask->Canvas();
   canvas->Brush()->SetColor(color);
   canvas->FillRect(TRect(0, 0, rect.Width(), rect.Height()));
-  if (alpha) SetPremultipliedAlphaFromPlane(mask, rect, plane);
-  else SetAlphaFromPlane(mask, rect, plane);
+  if (alpha)
+    SetPremultipliedAlphaFromPlane(mask, rect, plane);
+  else
+    SetAlphaFromPlane(mask, rect, plane);
   FreePlane(plane, std::max(0, rect.Height()));
 }
 

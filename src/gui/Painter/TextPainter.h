@@ -28,12 +28,12 @@ class TTextPainter {
   TTextPainter(const TTextPainter&) = delete;
   TTextPainter& operator=(const TTextPainter&) = delete;
 
-  virtual void PaintText(vcl::TCanvas* canvas, const char* text, const vcl::TRect& rect, win::UINT format,
-                         bool layer, bool alpha);
+  virtual void PaintText(vcl::TCanvas* canvas, const char* text, const vcl::TRect& rect, win::UINT format, bool layer,
+                         bool alpha);
   virtual void PaintText(vcl::TCanvas* canvas, const char16_t* text, const vcl::TRect& rect, win::UINT format,
                          bool layer, bool alpha);
-  virtual void PaintText(vcl::TBitmap* bitmap, const char* text, const vcl::TRect& rect, win::UINT format,
-                         bool layer, bool alpha);
+  virtual void PaintText(vcl::TBitmap* bitmap, const char* text, const vcl::TRect& rect, win::UINT format, bool layer,
+                         bool alpha);
   virtual void PaintText(vcl::TBitmap* bitmap, const char16_t* text, const vcl::TRect& rect, win::UINT format,
                          bool layer, bool alpha);
   // Moves the rectangle's right and bottom edges to fit the text (DrawText
@@ -129,7 +129,6 @@ void RenderTextImage(vcl::TBitmap* bitmap, const char16_t* text, const vcl::TRec
 // mask, every pixel scaled by the mask's blue byte one at a time. Slow; kept
 // so that tests can hold the fast passes of this module to it byte for byte.
 void RenderTextImageReference(vcl::TBitmap* bitmap, const char* text, const vcl::TRect& rect, win::UINT format);
-void RenderTextImageReference(vcl::TBitmap* bitmap, const char16_t* text, const vcl::TRect& rect,
-                              win::UINT format);
+void RenderTextImageReference(vcl::TBitmap* bitmap, const char16_t* text, const vcl::TRect& rect, win::UINT format);
 // NewTextBitmap filled black, its font colour white.
 std::unique_ptr<vcl::TBitmap> NewGlowMask(vcl::TCanvas* canvas, const vcl::TRect& rect);

@@ -24,7 +24,7 @@ namespace gs::pixel {
 
 namespace {
 
-#define VL_AVX2 __attribute__((target("avx2")))
+#define VL_AVX2   __attribute__((target("avx2")))
 #define VL_AVX512 __attribute__((target("avx2,avx512f")))
 
 constexpr int kBatch = 8;

@@ -33,8 +33,7 @@ vcl::TRect ClipBlendArea(vcl::TBitmap* dst, const vcl::TRect& rect, vcl::TBitmap
 // first made pf24bit: d = trunc(s * f + d * g), f = (opacity / 255) *
 // (alpha / 255), g = 1 - f, in double precision. Both areas must lie inside
 // their bitmaps.
-void BlendBitmap(vcl::TBitmap* dst, const vcl::TRect& rect, vcl::TBitmap* src, vcl::TPoint origin,
-                 win::BYTE opacity);
+void BlendBitmap(vcl::TBitmap* dst, const vcl::TRect& rect, vcl::TBitmap* src, vcl::TPoint origin, win::BYTE opacity);
 void BlendBitmapClipped(vcl::TBitmap* dst, const vcl::TRect& rect, vcl::TBitmap* src, vcl::TPoint origin,
                         win::BYTE opacity);
 

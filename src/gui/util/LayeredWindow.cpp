@@ -87,8 +87,8 @@ void PerPixelLayeredWindowBase::RemoveLayering(vcl::TWinControl* window) { Remov
 
 bool PerPixelLayeredWindowBase::SetLayeredStyle(win::HWND window, bool layered, bool transparent) {
   const auto ex = win::DWORD(m_platform.GetWindowLong(window, win::GWL_EXSTYLE));
-  const win::DWORD want = (transparent ? win::DWORD(win::WS_EX_TRANSPARENT) : 0u) |
-                          (layered ? win::DWORD(win::WS_EX_LAYERED) : 0u);
+  const win::DWORD want =
+      (transparent ? win::DWORD(win::WS_EX_TRANSPARENT) : 0u) | (layered ? win::DWORD(win::WS_EX_LAYERED) : 0u);
   if ((ex & kLayeringStyles) == want) return false;
   m_platform.SetWindowLong(window, win::GWL_EXSTYLE, win::LONG((ex & ~kLayeringStyles) | want));
   return true;

@@ -106,7 +106,6 @@ class TShapedFormMaker {
   virtual vcl::TColor GetTransparentColor() const = 0;
 
  protected:
-
   vcl::TForm* m_form = nullptr;
   vcl::TImage* m_image = nullptr;
 

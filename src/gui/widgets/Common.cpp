@@ -1,6 +1,5 @@
 #include "gui/widgets/Common.h"
 
-
 #include "gui/graphics/image.h"
 #include "gui/widgets/GsButton.h"
 #include "gui/widgets/GsImage.h"
@@ -24,8 +23,7 @@ std::u16string ImageFolder() { return win::ProgramFolder() + u"image/"; }
 // ---- Control factory ---------------------------------------------------------
 
 GsButton* CreateImageButton(vcl::TWinControl* parent, vcl::TBitmap* background, GsButton*& button, int left, int top,
-                            const std::array<std::u16string, 4>& paths, const char16_t* caption,
-                            const char16_t* hint) {
+                            const std::array<std::u16string, 4>& paths, const char16_t* caption, const char16_t* hint) {
   button = new GsButton(parent);
   button->SetParent(parent);
   button->SetLeft(left);

@@ -41,8 +41,7 @@ std::u16string ImageFolder();
 // Hovered, Disabled. An empty path gives the state the picture of the state
 // before it. `caption` and `hint` may be null (left unset).
 GsButton* CreateImageButton(vcl::TWinControl* parent, vcl::TBitmap* background, GsButton*& button, int left, int top,
-                            const std::array<std::u16string, 4>& paths, const char16_t* caption,
-                            const char16_t* hint);
+                            const std::array<std::u16string, 4>& paths, const char16_t* caption, const char16_t* hint);
 
 // An alpha image sized to the picture in the file.
 GsImage* CreateAlphaImage(vcl::TWinControl* parent, const std::u16string& path, int left, int top);

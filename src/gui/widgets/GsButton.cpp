@@ -23,8 +23,7 @@ constexpr win::UINT kHoverStep = 20;
 // saved state back when the scope ends.
 class ControlViewport {
  public:
-  ControlViewport(TBitmap* b, int left, int top, int width, int height)
-      : m_dc(b->Canvas()->Handle()), m_guard(m_dc) {
+  ControlViewport(TBitmap* b, int left, int top, int width, int height) : m_dc(b->Canvas()->Handle()), m_guard(m_dc) {
     win::gdi::EnterChildArea(m_dc, left, top, width, height);
   }
 
@@ -190,11 +189,8 @@ void GsCustomControl::WndProc(TMessage& message) {
       EraseBackground();
       message.Result = 1;
       return;
-    case win::WM_CAPTURECHANGED:
-      m_mousePressed = false;
-      break;
-    default:
-      break;
+    case win::WM_CAPTURECHANGED: m_mousePressed = false; break;
+    default: break;
   }
   vcl::TCustomControl::WndProc(message);
 }
@@ -206,11 +202,8 @@ void GsCustomControl::Dispatch(TMessage& message) {
       // The platform keeps its own pointer bookkeeping on this message too.
       vcl::TCustomControl::Dispatch(message);
       return;
-    case win::WM_MOUSEHOVER:
-      WMMouseHover(message);
-      return;
-    default:
-      vcl::TCustomControl::Dispatch(message);
+    case win::WM_MOUSEHOVER: WMMouseHover(message); return;
+    default: vcl::TCustomControl::Dispatch(message);
   }
 }
 
@@ -276,9 +269,7 @@ void WdgButton::BlendWidgetImage(TBitmap* target, vcl::TPoint origin, TBitmap* i
         PremultiplyBitmap(image);
         AlphaBlendBitmapClipped(target, r, image, zero, AlphaValue());
         return;
-      case gafPremultiplied:
-        AlphaBlendBitmapClipped(target, r, image, zero, AlphaValue());
-        return;
+      case gafPremultiplied: AlphaBlendBitmapClipped(target, r, image, zero, AlphaValue()); return;
     }
     return;
   }

@@ -41,13 +41,10 @@ TBitmap* GsButtonAppearance::StateBitmap(int state) {
   switch (s) {
     case bsSunken:
     case bsFocused:
-    case bsActive:
-      return StateBitmap(bsHovered);
+    case bsActive: return StateBitmap(bsHovered);
     case bsHovered:
-    case bsDisabled:
-      return StateBitmap(bsRaised);
-    default:
-      return held;
+    case bsDisabled: return StateBitmap(bsRaised);
+    default: return held;
   }
 }
 
@@ -566,8 +563,7 @@ void WdgCustomControl::SetTextMargins(std::unique_ptr<GsTextMargins> margins) {
 }
 
 vcl::TRect WdgCustomControl::TextRect() const {
-  return vcl::TRect(m_margins->Left(), m_margins->Top(), Width() - m_margins->Right(),
-                    Height() - m_margins->Bottom());
+  return vcl::TRect(m_margins->Left(), m_margins->Top(), Width() - m_margins->Right(), Height() - m_margins->Bottom());
 }
 
 win::UINT WdgCustomControl::DrawTextFlags() const {

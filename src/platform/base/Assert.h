@@ -13,5 +13,5 @@ namespace win {
 
 }  // namespace win
 
-#define VL_ASSERT(cond) ((cond) ? static_cast<void>(0) : ::win::AssertionFailed(#cond, __FILE__, __LINE__))
+#define VL_ASSERT(cond)            ((cond) ? static_cast<void>(0) : ::win::AssertionFailed(#cond, __FILE__, __LINE__))
 #define VL_ASSERT_TEXT(cond, text) ((cond) ? static_cast<void>(0) : ::win::AssertionFailed(text, __FILE__, __LINE__))

@@ -146,8 +146,10 @@ std::vector<std::u16string> ListNames(std::u16string_view text, const char16_t* 
   WalkLines(
       text,
       [&](std::u16string_view name) {
-        if (!sectionFilter) addOnce(name);
-        else inSection = EqualsIgnoreAsciiCase(name, sectionFilter);
+        if (!sectionFilter)
+          addOnce(name);
+        else
+          inSection = EqualsIgnoreAsciiCase(name, sectionFilter);
         return false;
       },
       [&](std::u16string_view k, std::u16string_view) {

@@ -44,8 +44,8 @@ void CompositeArea(pixman_op_t op, pixman_image_t* src, pixman_image_t* mask, co
   const PixmanImage dst = target.bitmap->NewImage();
   pixman_image_set_clip_region32(dst.get(), const_cast<pixman_region32_t*>(area.get()));
   RECT box = area.Extents();
-  pixman_image_composite32(op, src, mask, dst.get(), sx + (box.left - dx), sy + (box.top - dy), 0, 0, box.left,
-                           box.top, box.Width(), box.Height());
+  pixman_image_composite32(op, src, mask, dst.get(), sx + (box.left - dx), sy + (box.top - dy), 0, 0, box.left, box.top,
+                           box.Width(), box.Height());
 }
 
 // A copy of a rectangle of a bitmap, for transfers whose source and
@@ -227,8 +227,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   return TRUE;
 }
 
-BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
-                BLENDFUNCTION blend) {
+BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, BLENDFUNCTION blend) {
   DrawTarget to, from;
   if (blend.BlendOp != AC_SRC_OVER || !GetDrawTarget(dst, &to) || !GetDrawTarget(src, &from)) return FALSE;
   if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;

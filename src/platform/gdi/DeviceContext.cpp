@@ -119,10 +119,8 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ obj) {
       dc->state.font = obj;
       return old;
     }
-    case OBJ_REGION:
-      return HGDIOBJ(SelectClipRgn(handle, obj));
-    default:
-      return 0;
+    case OBJ_REGION: return HGDIOBJ(SelectClipRgn(handle, obj));
+    default: return 0;
   }
 }
 

@@ -315,8 +315,7 @@ std::shared_ptr<FontInstance> FontLibrary::Open(const FontRequest& request) {
   return Create(face, request);
 }
 
-std::shared_ptr<FontInstance> FontLibrary::Create(const std::shared_ptr<FontFace>& face,
-                                                  const FontRequest& request) {
+std::shared_ptr<FontInstance> FontLibrary::Create(const std::shared_ptr<FontFace>& face, const FontRequest& request) {
   const DesignMetrics& design = face->design;
   const double cellUnits = double(design.ascent + design.descent);
 
@@ -536,9 +535,7 @@ void FontInstance::Rasterise(std::uint32_t glyph, GlyphImage& image) {
   }
 }
 
-std::shared_ptr<FontInstance> OpenFont(const FontRequest& request) {
-  return FontLibrary::Instance().Open(request);
-}
+std::shared_ptr<FontInstance> OpenFont(const FontRequest& request) { return FontLibrary::Instance().Open(request); }
 
 std::shared_ptr<FontInstance> DefaultFont() {
   static std::shared_ptr<FontInstance>* font = new std::shared_ptr<FontInstance>(OpenFont(FontRequest{}));

@@ -82,7 +82,7 @@ int ExtSelectClipRgn(HDC dc, HRGN rgn, int mode);
 // Copies the DC's clip region into `rgn`: 1 when there is one, 0 when none, -1 on error.
 int GetClipRgn(HDC dc, HRGN rgn);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);  // logical coordinates
-int GetClipBox(HDC dc, RECT* out);                                         // logical coordinates
+int GetClipBox(HDC dc, RECT* out);                                        // logical coordinates
 
 // Saves viewport origin, clip, selected objects, colours and modes; RestoreDC
 // with -1 restores the last save. A stack, as on Windows.
@@ -154,8 +154,7 @@ struct BLENDFUNCTION {
 // FALSE for empty or negative sizes or a source rectangle outside the source
 // surface. pixman rounds where the formula truncates (with a constant alpha
 // below 255 it rounds twice, so results may differ from the formula by 2).
-BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
-                BLENDFUNCTION blend);
+BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, BLENDFUNCTION blend);
 
 // ---- regions (sorted bands of rectangles, held by pixman) ----------------
 

@@ -128,8 +128,8 @@ struct DcObject final : GdiObject {
   bool Memory() const { return type == OBJ_MEMDC; }
   HBITMAP Target() const { return Memory() ? state.bitmap : surface; }
 
-  HBITMAP surface = 0;                // surface DCs: the window's pixels (not owned)
-  POINT surfaceOrigin{};              // surface DCs: added to every device coordinate
+  HBITMAP surface = 0;                  // surface DCs: the window's pixels (not owned)
+  POINT surfaceOrigin{};                // surface DCs: added to every device coordinate
   std::unique_ptr<Region> surfaceClip;  // surface DCs: in surface pixels; null: none
   DcState state;
   std::vector<DcState> saved;

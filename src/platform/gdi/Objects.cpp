@@ -42,7 +42,6 @@ const pixman_indexed_t* GreyPalette() {
   return palette;
 }
 
-
 // ---- Region ---------------------------------------------------------------------
 
 Region::Region(const RECT& r) {
@@ -121,8 +120,7 @@ pixman_format_code_t BitmapObject::Format() const {
 
 PixmanImage BitmapObject::NewImage() const {
   if (width <= 0 || height <= 0) return nullptr;
-  PixmanImage image(
-      pixman_image_create_bits(Format(), width, height, reinterpret_cast<std::uint32_t*>(bits), stride));
+  PixmanImage image(pixman_image_create_bits(Format(), width, height, reinterpret_cast<std::uint32_t*>(bits), stride));
   if (image && bpp == 8) pixman_image_set_indexed(image.get(), GreyPalette());
   return image;
 }

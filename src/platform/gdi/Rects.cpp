@@ -33,8 +33,10 @@ BOOL UnionRect(RECT* out, const RECT* a, const RECT* b) {
     *out = RECT{};
     return FALSE;
   }
-  if (emptyA) *out = *b;
-  else if (emptyB) *out = *a;
+  if (emptyA)
+    *out = *b;
+  else if (emptyB)
+    *out = *a;
   else
     *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                 std::max(a->bottom, b->bottom)};

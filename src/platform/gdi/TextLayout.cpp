@@ -99,9 +99,7 @@ class Measurer {
     return x;
   }
   // A line may be cut before unit i: not inside a cluster.
-  bool CanCut(std::size_t i) const {
-    return i == 0 || i >= m_text.size() || m_advances[i] != 0 || m_text[i] == u'\t';
-  }
+  bool CanCut(std::size_t i) const { return i == 0 || i >= m_text.size() || m_advances[i] != 0 || m_text[i] == u'\t'; }
 
  private:
   const std::u16string& m_text;
@@ -276,17 +274,22 @@ TextLayout LayoutText(FontInstance& font, std::u16string_view text, const RECT& 
     std::optional<Measurer> m;
     if (wrap || ellipsis) m.emplace(font, paragraph.text, tabWidth, expandTabs);
     std::vector<LineRange> ranges;
-    if (wrap) ranges = WrapParagraph(paragraph.text, *m, maxWidth);
-    else ranges.push_back({0, paragraph.text.size()});
+    if (wrap)
+      ranges = WrapParagraph(paragraph.text, *m, maxWidth);
+    else
+      ranges.push_back({0, paragraph.text.size()});
     for (const LineRange& range : ranges) {
       MarkedText line = paragraph.Slice(range.from, range.to);
       if (ellipsis && m->Width(range.from, range.to) > maxWidth) {
         const Measurer lm(font, line.text, tabWidth, expandTabs);
         std::vector<ShapedGlyph> dots;
         const int ellipsisWidth = font.Shape(kEllipsis, &dots);
-        if (ellipsis & DT_PATH_ELLIPSIS) line = PathEllipsis(line, lm, maxWidth, ellipsisWidth);
-        else if (ellipsis & DT_END_ELLIPSIS) line = EndEllipsis(line, lm, maxWidth, ellipsisWidth, false);
-        else line = EndEllipsis(line, lm, maxWidth, ellipsisWidth, true);
+        if (ellipsis & DT_PATH_ELLIPSIS)
+          line = PathEllipsis(line, lm, maxWidth, ellipsisWidth);
+        else if (ellipsis & DT_END_ELLIPSIS)
+          line = EndEllipsis(line, lm, maxWidth, ellipsisWidth, false);
+        else
+          line = EndEllipsis(line, lm, maxWidth, ellipsisWidth, true);
       }
       finished.push_back(std::move(line));
     }
@@ -302,16 +305,22 @@ TextLayout LayoutText(FontInstance& font, std::u16string_view text, const RECT& 
   const std::int64_t height = std::int64_t(count) * lineHeight;
   std::int64_t top = rect.top;
   if (singleLine && !calc) {
-    if (format & DT_VCENTER) top = rect.top + (std::int64_t(rect.bottom) - rect.top - lineHeight) / 2;
-    else if (format & DT_BOTTOM) top = rect.bottom - lineHeight;
+    if (format & DT_VCENTER)
+      top = rect.top + (std::int64_t(rect.bottom) - rect.top - lineHeight) / 2;
+    else if (format & DT_BOTTOM)
+      top = rect.bottom - lineHeight;
   }
   for (std::size_t i = 0; i < count; ++i) {
     LaidLine& line = layout.lines[i];
     line.y = Sat(top + std::int64_t(i) * lineHeight);
-    if (calc) line.x = rect.left;
-    else if (format & DT_CENTER) line.x = Sat(rect.left + (maxWidth - line.width) / 2);
-    else if (format & DT_RIGHT) line.x = Sat(std::int64_t(rect.right) - line.width);
-    else line.x = rect.left;
+    if (calc)
+      line.x = rect.left;
+    else if (format & DT_CENTER)
+      line.x = Sat(rect.left + (maxWidth - line.width) / 2);
+    else if (format & DT_RIGHT)
+      line.x = Sat(std::int64_t(rect.right) - line.width);
+    else
+      line.x = rect.left;
   }
   layout.bounds = RECT{rect.left, rect.top, Sat(std::int64_t(rect.left) + widest), Sat(rect.top + height)};
   layout.result = Sat(height);

@@ -27,8 +27,8 @@ struct Span {
 
 struct LaidLine {
   std::u16string text;  // as shown: prefixes taken out, ellipsis put in
-  int x = 0;  // left edge, in the rectangle's coordinates
-  int y = 0;  // top edge
+  int x = 0;            // left edge, in the rectangle's coordinates
+  int y = 0;            // top edge
   int width = 0;
   std::vector<LaidSegment> segments;
   std::vector<Span> mnemonics;  // relative to the line's left edge

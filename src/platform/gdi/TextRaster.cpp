@@ -85,8 +85,10 @@ class Painter {
   static void BlendColours(BYTE* row, int x0, int x1, const std::uint8_t* src, const Ink& ink) {
     BYTE* p = row + std::ptrdiff_t(x0) * kBytes;
     if (kBytes == 4) {
-      if (src) BlendCoverage32(p, src, x1 - x0, RGB(ink.r, ink.g, ink.b));
-      else FillColour32(p, x1 - x0, ink);
+      if (src)
+        BlendCoverage32(p, src, x1 - x0, RGB(ink.r, ink.g, ink.b));
+      else
+        FillColour32(p, x1 - x0, ink);
       return;
     }
     for (int x = x0; x < x1; ++x, p += kBytes) {
@@ -134,8 +136,8 @@ void BlendCoverage32(BYTE* pixels, const std::uint8_t* coverage, int count, COLO
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
   const auto mix = [&](__m128i d, __m128i a) {
-    const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))),
-                                    half);
+    const __m128i v =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
     return _mm_srli_epi16(_mm_mulhi_epu16(v, reciprocal), 7);
   };
   const auto blend4 = [&](BYTE* p, std::uint32_t four) {

@@ -18,8 +18,9 @@ int BitsPerPixel(TPixelFormat format) {
 
 win::HBITMAP NewBitmap(int width, int height, TPixelFormat format) {
   win::HBITMAP bmp = win::CreateDIBitmap32(std::max(width, 0), std::max(height, 0), BitsPerPixel(format));
-  if (!bmp) throw EOutOfResources("Out of system resources: cannot create a bitmap of " + std::to_string(width) +
-                                  " x " + std::to_string(height));
+  if (!bmp)
+    throw EOutOfResources("Out of system resources: cannot create a bitmap of " + std::to_string(width) + " x " +
+                          std::to_string(height));
   return bmp;
 }
 

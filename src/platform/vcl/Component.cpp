@@ -91,9 +91,7 @@ void TComponent::DestroyComponents() {
   }
 }
 
-void TComponent::BeginReading() {
-  m_state << csReading << csLoading;
-}
+void TComponent::BeginReading() { m_state << csReading << csLoading; }
 
 void TComponent::EndReading() {
   m_state >> csReading >> csLoading;

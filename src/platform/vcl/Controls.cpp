@@ -16,9 +16,13 @@ bool g_releasingCapture = false;
 
 WPARAM ButtonFlag(UINT msg) {
   switch (msg) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: return MK_LBUTTON;
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: return MK_RBUTTON;
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: return MK_MBUTTON;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: return MK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: return MK_RBUTTON;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: return MK_MBUTTON;
     default: return 0;
   }
 }

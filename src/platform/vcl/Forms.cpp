@@ -339,13 +339,11 @@ void TCustomForm::KeepModal(const std::vector<HWND>& disabled, std::vector<HWND>
   const HWND focus = GetFocus();
   const HWND active = GetActiveWindow();
   bool focusAway = false;
-  for (HWND h : disabled)
-    focusAway = focusAway || (focus ? focus == h || IsChild(h, focus) : active == h);
+  for (HWND h : disabled) focusAway = focusAway || (focus ? focus == h || IsChild(h, focus) : active == h);
   for (HWND h : disabled) {
     if (IsWindow(h) && IsWindowEnabled(h)) EnableWindow(h, FALSE);
   }
-  stacking.erase(std::remove_if(stacking.begin(), stacking.end(), [](HWND h) { return !IsWindow(h); }),
-                 stacking.end());
+  stacking.erase(std::remove_if(stacking.begin(), stacking.end(), [](HWND h) { return !IsWindow(h); }), stacking.end());
   if (StackingOf(Handle(), stacking) != stacking) {
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
       SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -377,12 +375,8 @@ void TCustomForm::Dispatch(TMessage& m) {
       Close();
       m.Result = 0;
       return;
-    case CM_RELEASE:
-      Free();
-      return;
-    case CM_DEFERREDCLOSE:
-      Close();
-      return;
+    case CM_RELEASE: Free(); return;
+    case CM_DEFERREDCLOSE: Close(); return;
     case WM_SETFOCUS: {
       if (m_activeControl && m_activeControl != this && m_activeControl->CanFocus()) {
         m_activeControl->SetFocus();
@@ -394,9 +388,7 @@ void TCustomForm::Dispatch(TMessage& m) {
       }
       break;
     }
-    case CM_FOCUSCHANGED:
-      TrackActiveControl(reinterpret_cast<TWinControl*>(m.LParam));
-      return;
+    case CM_FOCUSCHANGED: TrackActiveControl(reinterpret_cast<TWinControl*>(m.LParam)); return;
     default: break;
   }
   TWinControl::Dispatch(m);

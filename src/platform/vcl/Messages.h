@@ -20,14 +20,14 @@ using TWndMethod = TEvent<TMessage&>;
 
 enum : win::UINT {
   CM_BASE = 0xB000,
-  CM_MOUSEENTER = CM_BASE + 1,    // lParam: the control the pointer entered
-  CM_MOUSELEAVE = CM_BASE + 2,    // lParam: the control the pointer left
+  CM_MOUSEENTER = CM_BASE + 1,  // lParam: the control the pointer entered
+  CM_MOUSELEAVE = CM_BASE + 2,  // lParam: the control the pointer left
   CM_ENABLEDCHANGED = CM_BASE + 3,
   CM_VISIBLECHANGED = CM_BASE + 4,
   CM_TEXTCHANGED = CM_BASE + 5,
   CM_FONTCHANGED = CM_BASE + 6,
   CM_COLORCHANGED = CM_BASE + 7,
-  CM_RELEASE = CM_BASE + 8,       // a form frees itself (posted by Release)
+  CM_RELEASE = CM_BASE + 8,  // a form frees itself (posted by Release)
   CM_SHOWHINTCHANGED = CM_BASE + 9,
   CM_DEFERREDCLOSE = CM_BASE + 10,  // a close that arrived during a modal loop, posted when the loop ended
   CM_DIALOGKEY = CM_BASE + 11,      // wParam: a key the focused control left alone; result 1 when taken

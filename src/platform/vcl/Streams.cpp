@@ -77,7 +77,8 @@ std::int64_t THandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 void THandleStream::SetSize(std::int64_t size) {
-  if (::ftruncate(m_fd, off_t(size)) != 0) throw EStreamError(std::string("Stream size error. ") + std::strerror(errno));
+  if (::ftruncate(m_fd, off_t(size)) != 0)
+    throw EStreamError(std::string("Stream size error. ") + std::strerror(errno));
   if (Position() > size) SetPosition(size);
 }
 

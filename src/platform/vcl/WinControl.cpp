@@ -21,9 +21,7 @@ std::unordered_map<HWND, TWinControl*>& WindowMap() {
 // during CreateWindowExW reach it before CreateWindowExW returns the handle.
 TWinControl* g_creating = nullptr;
 
-bool IsMouseMessage(UINT msg) {
-  return msg == WM_MOUSEMOVE || (msg >= WM_LBUTTONDOWN && msg <= WM_MBUTTONUP);
-}
+bool IsMouseMessage(UINT msg) { return msg == WM_MOUSEMOVE || (msg >= WM_LBUTTONDOWN && msg <= WM_MBUTTONUP); }
 
 void RegisterControlClass(const std::u16string& name) {
   static std::set<std::u16string> registered;
@@ -161,8 +159,8 @@ void TWinControl::CreateWnd() {
   RegisterControlClass(p.WinClassName);
   TWinControl* outer = g_creating;
   g_creating = this;
-  HWND h = CreateWindowExW(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height,
-                           p.WndParent, p.Param);
+  HWND h =
+      CreateWindowExW(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent, p.Param);
   g_creating = outer;
   if (!h) return;
   if (!m_handle) {
@@ -633,9 +631,7 @@ void TWinControl::Dispatch(TMessage& m) {
       if (ch != 0) DefaultHandler(m);
       return;
     }
-    case CM_DIALOGKEY:
-      m.Result = BroadcastDialogKey(WORD(m.WParam)) ? 1 : 0;
-      return;
+    case CM_DIALOGKEY: m.Result = BroadcastDialogKey(WORD(m.WParam)) ? 1 : 0; return;
     default: TControl::Dispatch(m);
   }
 }

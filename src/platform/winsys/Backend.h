@@ -38,9 +38,9 @@ struct TopLevelView {
     Nothing,        // a layered window that was never given content
   };
   HWND hwnd = 0;
-  RECT rect{};        // screen rectangle
-  HRGN region = 0;    // window region (window coordinates) or 0; owned by the window system
-  HBITMAP pixels = 0; // 32-bit; window-sized surface, or the layered content (may differ in size)
+  RECT rect{};         // screen rectangle
+  HRGN region = 0;     // window region (window coordinates) or 0; owned by the window system
+  HBITMAP pixels = 0;  // 32-bit; window-sized surface, or the layered content (may differ in size)
   Mode mode = Mode::Opaque;
   BYTE constantAlpha = 255;
   COLORREF key = 0;
@@ -82,7 +82,6 @@ class Backend {
   // Starts a move of `hwnd` by the platform (e.g. the window manager). Returns
   // false when the window system should follow the pointer itself.
   virtual bool BeginNativeMove(HWND hwnd, POINT pointer) = 0;
-
 };
 
 // A screen backend and what goes with its screen. Members are destroyed last

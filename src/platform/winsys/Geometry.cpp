@@ -138,8 +138,8 @@ Applied Apply(WINDOWPOS& p) {
     if (moved || sized || wasShown != nowShown) CurrentBackend().WindowChanged(p.hwnd);
   }
   if (wasShown && !nowShown) MoveFocusOutOf(p.hwnd);
-  bool activate = IsTopLevel(*w) && nowShown && !(p.flags & SWP_NOACTIVATE) &&
-                  (restacked || (p.flags & SWP_SHOWWINDOW));
+  bool activate =
+      IsTopLevel(*w) && nowShown && !(p.flags & SWP_NOACTIVATE) && (restacked || (p.flags & SWP_SHOWWINDOW));
   if (IsTopLevel(*w) && wasShown && !nowShown && S().active == p.hwnd) ActivateNextAfter(p.hwnd);
   return {p.hwnd, activate};
 }

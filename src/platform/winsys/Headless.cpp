@@ -70,7 +70,8 @@ void AdvanceClock(DWORD ms) {
     // A due timer that the pump could not take (another thread's) must not stall the walk.
     std::optional<DWORD> after = detail::NextTimerDue();
     std::optional<DWORD> afterHover = detail::NextHoverDue();
-    bool stuck = (after && std::int32_t(*after - b.Now()) <= 0) || (afterHover && std::int32_t(*afterHover - b.Now()) <= 0);
+    bool stuck =
+        (after && std::int32_t(*after - b.Now()) <= 0) || (afterHover && std::int32_t(*afterHover - b.Now()) <= 0);
     if (stuck) break;
   }
   b.SetNow(target);

@@ -139,7 +139,8 @@ void UpdateTracking() {
 
 UINT ButtonMessage(int button, bool down, bool client) {
   switch (button) {
-    case VK_LBUTTON: return client ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP);
+    case VK_LBUTTON:
+      return client ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP);
     case VK_RBUTTON: return client ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP) : (down ? 0x00A4u : 0x00A5u);
     default: return client ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP) : (down ? 0x00A7u : 0x00A8u);
   }

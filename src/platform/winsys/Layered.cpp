@@ -97,8 +97,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
 void* GetUserProcAddress(const char* name) {
   if (!name) return nullptr;
   if (std::strcmp(name, "UpdateLayeredWindow") == 0) return reinterpret_cast<void*>(&UpdateLayeredWindow);
-  if (std::strcmp(name, "SetLayeredWindowAttributes") == 0)
-    return reinterpret_cast<void*>(&SetLayeredWindowAttributes);
+  if (std::strcmp(name, "SetLayeredWindowAttributes") == 0) return reinterpret_cast<void*>(&SetLayeredWindowAttributes);
   return nullptr;
 }
 

@@ -97,8 +97,7 @@ MSG Make(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 bool TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   std::lock_guard lock(QueueMutex());
   ThreadQueue& q = QueueOf(std::this_thread::get_id());
-  auto it = std::find_if(q.posted.begin(), q.posted.end(),
-                         [&](const MSG& m) { return Matches(m, filter, min, max); });
+  auto it = std::find_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return Matches(m, filter, min, max); });
   if (it != q.posted.end()) {
     *out = *it;
     if (remove) q.posted.erase(it);
@@ -191,8 +190,8 @@ BOOL ChangeWindowMessageFilterEx(HWND hwnd, UINT msg, DWORD action, void*) {
 
 bool AcceptsForeignMessage(HWND hwnd, UINT msg) {
   Window* w = Find(hwnd);
-  return w && msg >= WM_USER && std::find(w->foreignAccepted.begin(), w->foreignAccepted.end(), msg) !=
-                                     w->foreignAccepted.end();
+  return w && msg >= WM_USER &&
+         std::find(w->foreignAccepted.begin(), w->foreignAccepted.end(), msg) != w->foreignAccepted.end();
 }
 
 void PostQuitMessage(int exitCode) {

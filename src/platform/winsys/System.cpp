@@ -47,9 +47,7 @@ BOOL SystemParametersInfoW(UINT action, UINT param, void* out, UINT) {
       if (!out) return FALSE;
       *static_cast<UINT*>(out) = S().hoverTime;
       return TRUE;
-    case SPI_SETMOUSEHOVERTIME:
-      S().hoverTime = param;
-      return TRUE;
+    case SPI_SETMOUSEHOVERTIME: S().hoverTime = param; return TRUE;
     default: return FALSE;
   }
 }

@@ -44,8 +44,14 @@ enum : DWORD {
   WS_EX_APPWINDOW = 0x00040000,
   WS_EX_LAYERED = 0x00080000,
 };
-enum : int { GWL_WNDPROC = -4, GWL_HWNDPARENT = -8, GWL_ID = -12, GWL_STYLE = -16, GWL_EXSTYLE = -20,
-             GWL_USERDATA = -21 };
+enum : int {
+  GWL_WNDPROC = -4,
+  GWL_HWNDPARENT = -8,
+  GWL_ID = -12,
+  GWL_STYLE = -16,
+  GWL_EXSTYLE = -20,
+  GWL_USERDATA = -21
+};
 // Position given to CreateWindowExW for "anywhere": the window system uses 0.
 constexpr int CW_USEDEFAULT = int(0x80000000u);
 
@@ -101,8 +107,16 @@ enum : UINT {
 enum : WPARAM { MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008, MK_MBUTTON = 0x0010 };
 enum : LRESULT { HTERROR = -2, HTTRANSPARENT = -1, HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2 };
 enum : WPARAM { SC_MINIMIZE = 0xF020, SC_RESTORE = 0xF120, SC_CLOSE = 0xF060 };
-enum : UINT { VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_SHIFT = 0x10,
-             VK_CONTROL = 0x11, VK_MENU = 0x12 };
+enum : UINT {
+  VK_BACK = 0x08,
+  VK_TAB = 0x09,
+  VK_RETURN = 0x0D,
+  VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20,
+  VK_SHIFT = 0x10,
+  VK_CONTROL = 0x11,
+  VK_MENU = 0x12
+};
 // WM_ACTIVATE's low word of wParam; WM_SIZE's wParam.
 enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
 enum : WPARAM { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1 };
@@ -154,9 +168,8 @@ struct STYLESTRUCT {
 // a child exactly when WS_CHILD is set and WS_POPUP is not: WS_POPUP | WS_CHILD
 // makes an owned top-level window. There is no non-client frame: the client
 // area of every window is its whole rectangle.
-HWND CreateWindowExW(DWORD exStyle, std::u16string_view className, std::u16string_view caption,
-                     DWORD style, int x, int y, int width, int height, HWND parent,
-                     void* createParam = nullptr);
+HWND CreateWindowExW(DWORD exStyle, std::u16string_view className, std::u16string_view caption, DWORD style, int x,
+                     int y, int width, int height, HWND parent, void* createParam = nullptr);
 // Destroys the window, its children and the windows it owns (owned ones first),
 // sending WM_DESTROY and WM_NCDESTROY to each.
 BOOL DestroyWindow(HWND hwnd);
@@ -232,8 +245,16 @@ HDWP BeginDeferWindowPos(int count);
 HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL EndDeferWindowPos(HDWP batch);
 
-enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5,
-             SW_MINIMIZE = 6, SW_SHOWNA = 8, SW_RESTORE = 9 };
+enum : int {
+  SW_HIDE = 0,
+  SW_SHOWNORMAL = 1,
+  SW_SHOWMINIMIZED = 2,
+  SW_SHOWNOACTIVATE = 4,
+  SW_SHOW = 5,
+  SW_MINIMIZE = 6,
+  SW_SHOWNA = 8,
+  SW_RESTORE = 9
+};
 BOOL ShowWindow(HWND hwnd, int cmd);  // returns whether it was visible before
 // WS_VISIBLE on the window and all its ancestors, none of them minimized: a
 // minimized window is not shown anywhere on the screen here (no taskbar icons).
@@ -298,13 +319,12 @@ int ReleaseDC(HWND hwnd, HDC dc);
 
 enum : DWORD { ULW_COLORKEY = 0x00000001, ULW_ALPHA = 0x00000002, ULW_OPAQUE = 0x00000004 };
 enum : DWORD { LWA_COLORKEY = 0x00000001, LWA_ALPHA = 0x00000002 };
-using UpdateLayeredWindowProc = BOOL (*)(HWND hwnd, HDC screenDc, const POINT* dstPos, const SIZE* size,
-                                         HDC srcDc, const POINT* srcPos, COLORREF key,
-                                         const BLENDFUNCTION* blend, DWORD flags);
+using UpdateLayeredWindowProc = BOOL (*)(HWND hwnd, HDC screenDc, const POINT* dstPos, const SIZE* size, HDC srcDc,
+                                         const POINT* srcPos, COLORREF key, const BLENDFUNCTION* blend, DWORD flags);
 // The window's content becomes the source DC's pixels (premultiplied with
 // ULW_ALPHA); a window without WS_EX_LAYERED refuses (FALSE).
-BOOL UpdateLayeredWindow(HWND hwnd, HDC screenDc, const POINT* dstPos, const SIZE* size, HDC srcDc,
-                         const POINT* srcPos, COLORREF key, const BLENDFUNCTION* blend, DWORD flags);
+BOOL UpdateLayeredWindow(HWND hwnd, HDC screenDc, const POINT* dstPos, const SIZE* size, HDC srcDc, const POINT* srcPos,
+                         COLORREF key, const BLENDFUNCTION* blend, DWORD flags);
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
 // Looks an entry point of the window system up by name ("UpdateLayeredWindow"),
 // as callers that must run where it may be missing do; nullptr when unknown.
@@ -365,8 +385,12 @@ DWORD GetTickCount();
 
 // ---- system ------------------------------------------------------------------
 
-enum : UINT { SPI_SETWORKAREA = 0x002F, SPI_GETWORKAREA = 0x0030, SPI_GETMOUSEHOVERTIME = 0x0066,
-             SPI_SETMOUSEHOVERTIME = 0x0067 };
+enum : UINT {
+  SPI_SETWORKAREA = 0x002F,
+  SPI_GETWORKAREA = 0x0030,
+  SPI_GETMOUSEHOVERTIME = 0x0066,
+  SPI_SETMOUSEHOVERTIME = 0x0067
+};
 BOOL SystemParametersInfoW(UINT action, UINT param, void* out, UINT winIni);
 enum : int { SM_CXSCREEN = 0, SM_CYSCREEN = 1 };
 int GetSystemMetrics(int index);

@@ -32,9 +32,9 @@ struct Window {
   DWORD exStyle = 0;
   std::intptr_t userData = 0;
   LONG id = 0;
-  HWND parent = 0;  // child windows
-  HWND owner = 0;   // top-level windows
-  RECT rect{};      // children: in the parent's client coordinates; top-level: screen
+  HWND parent = 0;             // child windows
+  HWND owner = 0;              // top-level windows
+  RECT rect{};                 // children: in the parent's client coordinates; top-level: screen
   std::vector<HWND> children;  // top first
   std::thread::id thread;
 
@@ -54,7 +54,7 @@ struct Window {
   BYTE layerAlpha = 255;
   COLORREF layerKey = 0;
   bool layerPerPixel = false;  // ULW_ALPHA with AC_SRC_ALPHA
-  bool attributes = false;  // SetLayeredWindowAttributes was used
+  bool attributes = false;     // SetLayeredWindowAttributes was used
   DWORD attrFlags = 0;
   BYTE attrAlpha = 255;
   COLORREF attrKey = 0;

@@ -179,8 +179,8 @@ bool InSubtree(HWND root, HWND h) {
 
 }  // namespace
 
-HWND CreateWindowExW(DWORD exStyle, std::u16string_view className, std::u16string_view caption, DWORD style,
-                     int x, int y, int width, int height, HWND parent, void* createParam) {
+HWND CreateWindowExW(DWORD exStyle, std::u16string_view className, std::u16string_view caption, DWORD style, int x,
+                     int y, int width, int height, HWND parent, void* createParam) {
   auto cls = S().classes.find(std::u16string(className));
   if (cls == S().classes.end()) return 0;
   bool child = IsChildStyle(style);

@@ -50,9 +50,7 @@ extern "C" std::int32_t Command(std::uint32_t code, void* param) {
   entry.code = code;
   entry.param = param;
   switch (code) {
-    case APCMD_INIT_WORD:
-      entry.bytes = Bytes(param, 4);
-      break;
+    case APCMD_INIT_WORD: entry.bytes = Bytes(param, 4); break;
     case APCMD_GET_LAYOUT:
     case APCMD_GET_IDLE_PROC:
     case APCMD_REGISTER_HOST:
@@ -77,8 +75,7 @@ extern "C" std::int32_t Command(std::uint32_t code, void* param) {
       entry.bytes = Bytes(param, sizeof(void*));
       entry.pointee = Bytes(param ? *static_cast<MessageHook**>(param) : nullptr, sizeof(MessageHook));
       break;
-    default:
-      break;
+    default: break;
   }
   s.log.push_back(entry);
   // End-to-end tests run the plug-in inside a panel process of its own and
@@ -93,16 +90,12 @@ extern "C" std::int32_t Command(std::uint32_t code, void* param) {
   if (code == s.script.throwOn) throw std::runtime_error("recorder: scripted failure");
 
   switch (code) {
-    case APCMD_INIT_WORD:
-      *static_cast<std::int32_t*>(param) = s.script.initReply;
-      break;
+    case APCMD_INIT_WORD: *static_cast<std::int32_t*>(param) = s.script.initReply; break;
     case APCMD_GET_LAYOUT:
       s.appData = static_cast<AppData*>(param);
       s.appData->LayoutMode = s.script.layoutMode;
       break;
-    case APCMD_INIT_BLOCK_A:
-      std::memcpy(*static_cast<void**>(param), "AAAA", 4);
-      break;
+    case APCMD_INIT_BLOCK_A: std::memcpy(*static_cast<void**>(param), "AAAA", 4); break;
     case APCMD_INIT_BLOCK_B: {
       // The whole block is the plug-in's to use.
       auto* block = static_cast<std::uint8_t*>(*static_cast<void**>(param));
@@ -145,8 +138,7 @@ extern "C" std::int32_t Command(std::uint32_t code, void* param) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

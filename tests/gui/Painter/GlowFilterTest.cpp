@@ -27,8 +27,8 @@ std::unique_ptr<NeighborWeightedFilter> Kernel(std::uint32_t radius, float sprea
 
 TEST(GlowKernel, RadiusThreeWithoutSpreadAtThreeQuarterStrength) {
   const std::vector<std::vector<int>> expected = {
-      {20, 37, 55, 62, 55, 37, 20},       {37, 70, 103, 116, 103, 70, 37}, {55, 103, 150, 170, 150, 103, 55},
-      {62, 116, 170, 192, 170, 116, 62},  {55, 103, 150, 170, 150, 103, 55}, {37, 70, 103, 116, 103, 70, 37},
+      {20, 37, 55, 62, 55, 37, 20},      {37, 70, 103, 116, 103, 70, 37},   {55, 103, 150, 170, 150, 103, 55},
+      {62, 116, 170, 192, 170, 116, 62}, {55, 103, 150, 170, 150, 103, 55}, {37, 70, 103, 116, 103, 70, 37},
       {20, 37, 55, 62, 55, 37, 20},
   };
   const auto f = Kernel(3, 0.0f, 192.0f / 255.0f);
@@ -184,8 +184,10 @@ TEST(GlowFilterFastPath, DeclinesWhatItCannotProveEqual) {
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) w[i][j] = 100;
     }
-    if (bad == 0) w[0][1] = 50;
-    else w[1][1] = 258;
+    if (bad == 0)
+      w[0][1] = 50;
+    else
+      w[1][1] = 258;
     const NeighborWeightedFilter g(w, 1, 1, 256);
     EXPECT_FALSE(glow::ApplyNeighborMaxFast(g, in.get(), 0, 0, 4, 4, out.get(), 0, 0)) << bad;
   }

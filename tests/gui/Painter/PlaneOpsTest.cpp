@@ -27,8 +27,8 @@ TEST(GrayPlane, LuminanceOfEachPixelRoundedToNearest) {
     int grey;
   };
   const Case cases[] = {
-      {255, 255, 255, 255}, {0, 0, 0, 0},     {255, 0, 0, 76},  // 76.745 -> 76.245+.5
-      {0, 255, 0, 150},     {0, 0, 255, 29},  {1, 1, 1, 1},     {10, 20, 30, 18},
+      {255, 255, 255, 255}, {0, 0, 0, 0},    {255, 0, 0, 76},  // 76.745 -> 76.245+.5
+      {0, 255, 0, 150},     {0, 0, 255, 29}, {1, 1, 1, 1},    {10, 20, 30, 18},
   };
   for (vcl::TPixelFormat format : {vcl::pf24bit, vcl::pf32bit}) {
     const int bytes = format == vcl::pf32bit ? 4 : 3;

@@ -22,8 +22,8 @@ inline bool WritePng(vcl::TBitmap* bitmap, const std::string& path, int scale = 
   }
   png_init_io(png, f);
   const int w = bitmap->Width(), h = bitmap->Height();
-  png_set_IHDR(png, info, png_uint_32(w * scale), png_uint_32(h * scale), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(w * scale), png_uint_32(h * scale), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   const int bytes = bitmap->PixelFormat() == vcl::pf24bit ? 3 : 4;
   std::vector<png_byte> row(std::size_t(w) * std::size_t(scale) * 4);

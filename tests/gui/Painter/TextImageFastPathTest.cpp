@@ -179,7 +179,10 @@ TEST(TextImageFastPath, RenderTextImageEqualsTheReferenceRule) {
 
 // The narrow (UTF-8) form takes the same path.
 TEST(TextImageFastPath, NarrowTextEqualsTheReferenceRule) {
-  const char* texts[] = {"Minimize", "Gr\xC3\xBC\xC3\x9F" "e", "", "a b c d e f g h i j k l m n o p"};
+  const char* texts[] = {"Minimize",
+                         "Gr\xC3\xBC\xC3\x9F"
+                         "e",
+                         "", "a b c d e f g h i j k l m n o p"};
   std::uint32_t seed = 99;
   for (const char* text : texts) {
     auto fast = Noise(130, 28, seed);
@@ -197,8 +200,8 @@ TEST(TextImageFastPath, NarrowTextEqualsTheReferenceRule) {
 // reference rule: the text image of the rectangle, then composited over the
 // target or put in place of the rectangle.
 template <class Char>
-void ReferencePaint(TBitmap* target, bool onCanvas, const Char* text, const TRect& rect, win::UINT format,
-                    bool layer, bool alpha) {
+void ReferencePaint(TBitmap* target, bool onCanvas, const Char* text, const TRect& rect, win::UINT format, bool layer,
+                    bool alpha) {
   vcl::TCanvas* canvas = target->Canvas();
   if (!alpha && !layer) {
     DrawPlainText(canvas, text, rect, format);
@@ -206,9 +209,12 @@ void ReferencePaint(TBitmap* target, bool onCanvas, const Char* text, const TRec
   }
   std::unique_ptr<TBitmap> image = NewTextBitmap(canvas, rect);
   RenderTextImageReference(image.get(), text, TRect(0, 0, rect.Width(), rect.Height()), format);
-  if (layer) gs::CopyBitmapToCanvas(canvas, rect, image.get(), vcl::TPoint(0, 0));
-  else if (onCanvas) gs::AlphaBlendOntoCanvas(canvas, rect, image.get(), vcl::TPoint(0, 0), 255);
-  else gs::AlphaBlendBitmapClipped(target, rect, image.get(), vcl::TPoint(0, 0), 255);
+  if (layer)
+    gs::CopyBitmapToCanvas(canvas, rect, image.get(), vcl::TPoint(0, 0));
+  else if (onCanvas)
+    gs::AlphaBlendOntoCanvas(canvas, rect, image.get(), vcl::TPoint(0, 0), 255);
+  else
+    gs::AlphaBlendBitmapClipped(target, rect, image.get(), vcl::TPoint(0, 0), 255);
 }
 
 // The plain painter, whose image is made in place without a mask, against
@@ -231,8 +237,10 @@ TEST(TextImageFastPath, PlainPainterEqualsTheReferenceRule) {
           ++seed;
           SetFont(fast.get(), c.face, c.height, c.color, c.style);
           SetFont(reference.get(), c.face, c.height, c.color, c.style);
-          if (onCanvas) SharedTextPainter()->PaintText(fast->Canvas(), c.text, rect, c.format, layer, alpha);
-          else SharedTextPainter()->PaintText(fast.get(), c.text, rect, c.format, layer, alpha);
+          if (onCanvas)
+            SharedTextPainter()->PaintText(fast->Canvas(), c.text, rect, c.format, layer, alpha);
+          else
+            SharedTextPainter()->PaintText(fast.get(), c.text, rect, c.format, layer, alpha);
           ReferencePaint(reference.get(), onCanvas, c.text, rect, c.format, layer, alpha);
           EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1)
               << Describe(c) << " at " << rect.Left << "," << rect.Top << (onCanvas ? " canvas" : " bitmap")
@@ -267,18 +275,23 @@ TEST(TextImageFastPath, RepeatedAndNarrowPaintsEqualTheReferenceRule) {
 // into it by ColorizeGlow, composited over the whole rectangle; then, for the
 // outer glow, the text over it in the remembered font colour.
 template <class Char>
-void ReferenceGlow(TRadiateTextPainter& painter, TBitmap* target, bool onCanvas, const Char* text,
-                   const TRect& rect, win::UINT format, bool layer, bool alpha) {
+void ReferenceGlow(TRadiateTextPainter& painter, TBitmap* target, bool onCanvas, const Char* text, const TRect& rect,
+                   win::UINT format, bool layer, bool alpha) {
   vcl::TCanvas* canvas = target->Canvas();
   const int r = int(painter.m_radius), w = rect.Width(), h = rect.Height();
   std::unique_ptr<TBitmap> mask = NewGlowMask(canvas, rect);
   DrawPlainText(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);
   painter.ColorizeGlow(mask.get(), TRect(0, 0, w, h), alpha, canvas->Font()->Color());
-  if (layer) gs::CopyBitmapToCanvas(canvas, rect, mask.get(), vcl::TPoint(0, 0));
-  else if (alpha && onCanvas) gs::AlphaBlendOntoCanvas(canvas, rect, mask.get(), vcl::TPoint(0, 0), 255);
-  else if (alpha) gs::AlphaBlendBitmapClipped(target, rect, mask.get(), vcl::TPoint(0, 0), 255);
-  else if (onCanvas) gs::BlendOntoCanvas(canvas, rect, mask.get(), vcl::TPoint(0, 0), 255);
-  else gs::BlendBitmapClipped(target, rect, mask.get(), vcl::TPoint(0, 0), 255);
+  if (layer)
+    gs::CopyBitmapToCanvas(canvas, rect, mask.get(), vcl::TPoint(0, 0));
+  else if (alpha && onCanvas)
+    gs::AlphaBlendOntoCanvas(canvas, rect, mask.get(), vcl::TPoint(0, 0), 255);
+  else if (alpha)
+    gs::AlphaBlendBitmapClipped(target, rect, mask.get(), vcl::TPoint(0, 0), 255);
+  else if (onCanvas)
+    gs::BlendOntoCanvas(canvas, rect, mask.get(), vcl::TPoint(0, 0), 255);
+  else
+    gs::BlendBitmapClipped(target, rect, mask.get(), vcl::TPoint(0, 0), 255);
 }
 
 template <class Char>
@@ -292,8 +305,8 @@ void ReferenceOuterGlow(TOuterGlowTextPainter& painter, TBitmap* target, bool on
   const TColor fontColor = canvas->Font()->Color();
   canvas->Font()->SetColor(painter.m_color);
   if (r > 0) {
-    ReferenceGlow(painter, target, onCanvas, text, TRect(rect.Left + x, rect.Top + y, rect.Right, rect.Bottom),
-                  format, false, alpha);
+    ReferenceGlow(painter, target, onCanvas, text, TRect(rect.Left + x, rect.Top + y, rect.Right, rect.Bottom), format,
+                  false, alpha);
   }
   canvas->Font()->SetColor(fontColor);
   ReferencePaint(target, onCanvas, text, textRect, format, false, alpha);
@@ -313,8 +326,8 @@ TEST(TextImageFastPath, GlowPaintersEqualTheReferenceRule) {
     win::BYTE opacity, spread;
     TColor color;
   };
-  const Glow glows[] = {{3, {1, 1}, 192, 0, 0xBFFFFF},   {1, {0, 0}, 255, 255, 0x000000},
-                        {5, {2, -1}, 128, 64, 0x3060F0}, {0, {2, 2}, 255, 0, 0xFFFFFF},
+  const Glow glows[] = {{3, {1, 1}, 192, 0, 0xBFFFFF},      {1, {0, 0}, 255, 255, 0x000000},
+                        {5, {2, -1}, 128, 64, 0x3060F0},    {0, {2, 2}, 255, 0, 0xFFFFFF},
                         {8, {-3, 2}, 255, 128, 0x7F80FF01}, {2, {0, 3}, 17, 200, vcl::clGrayText}};
   int index = 0;
   for (const TextCase& c : AllCases(texts)) {
@@ -336,8 +349,10 @@ TEST(TextImageFastPath, GlowPaintersEqualTheReferenceRule) {
           painter->m_opacity = g.opacity;
           painter->m_spread = g.spread;
           painter->m_color = g.color;
-          if (onCanvas) painter->PaintText(fast->Canvas(), c.text, rect, c.format, false, alpha);
-          else painter->PaintText(fast.get(), c.text, rect, c.format, false, alpha);
+          if (onCanvas)
+            painter->PaintText(fast->Canvas(), c.text, rect, c.format, false, alpha);
+          else
+            painter->PaintText(fast.get(), c.text, rect, c.format, false, alpha);
           ReferenceOuterGlow(*painter, reference.get(), onCanvas, c.text, rect, c.format, alpha);
           EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1)
               << Describe(c) << " radius " << g.radius << " at " << rect.Left << "," << rect.Top
@@ -361,8 +376,8 @@ TEST(TextImageFastPath, GlowPaintersEqualTheReferenceRule) {
         painter->PaintText(fast.get(), c.text, rect, c.format, layer, alpha);
         ReferenceGlow(*painter, reference.get(), false, c.text, rect, c.format, layer, alpha);
         EXPECT_EQ(FirstDifference(Bytes(fast.get()), Bytes(reference.get())), -1)
-            << Describe(c) << " radiate, radius " << g.radius << " at " << rect.Left << "," << rect.Top
-            << " layer " << layer << " alpha " << alpha;
+            << Describe(c) << " radiate, radius " << g.radius << " at " << rect.Left << "," << rect.Top << " layer "
+            << layer << " alpha " << alpha;
       }
     }
   }
@@ -399,14 +414,12 @@ TEST(TextImageFastPath, RepeatedGlowPaintsEqualTheReferenceRule) {
       {u"Network status: bad", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
       {u"Network status: good", u"DejaVu Serif", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
       {u"Network status: good", u"Arial", 16, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
-      {u"Network status: good", u"Arial", 15, kBoldItalicStrike, 0xBFFFFF, 3, 255, 0, kCentred, caption, false,
-       false},
+      {u"Network status: good", u"Arial", 15, kBoldItalicStrike, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
       {u"Network status: good", u"Arial", 15, kPlain, 0x2040FF, 3, 255, 0, kCentred, caption, false, false},
       {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 4, 255, 0, kCentred, caption, false, false},
       {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 100, 0, kCentred, caption, false, false},
       {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 90, kCentred, caption, false, false},
-      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, win::DT_SINGLELINE, caption, false,
-       false},
+      {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, win::DT_SINGLELINE, caption, false, false},
       {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, TRect(10, 5, 230, 45), false,
        false},
       {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, true, false},

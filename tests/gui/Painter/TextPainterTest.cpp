@@ -122,7 +122,12 @@ std::vector<PaintCase> AllPaintCases() {
   std::vector<PaintCase> cases;
   const std::pair<const char*, std::function<TTextPainter*()>> painters[] = {
       {"plain", [] { return SharedTextPainter(); }},
-      {"radiate", [] { auto* p = new TRadiateTextPainter(); p->m_radius = 3; return static_cast<TTextPainter*>(p); }},
+      {"radiate",
+       [] {
+         auto* p = new TRadiateTextPainter();
+         p->m_radius = 3;
+         return static_cast<TTextPainter*>(p);
+       }},
       {"outer", [] { return static_cast<TTextPainter*>(Glow(3, 1, 1)); }},
       {"outer_r0", [] { return static_cast<TTextPainter*>(Glow(0, 2, 2)); }},
   };
@@ -138,8 +143,10 @@ std::vector<PaintCase> AllPaintCases() {
 
 void PaintCaseOn(const PaintCase& c, TTextPainter* p, TBitmap* target, const char16_t* text, const TRect& rect,
                  win::UINT format) {
-  if (c.onCanvas) p->PaintText(target->Canvas(), text, rect, format, c.layer, c.alpha);
-  else p->PaintText(target, text, rect, format, c.layer, c.alpha);
+  if (c.onCanvas)
+    p->PaintText(target->Canvas(), text, rect, format, c.layer, c.alpha);
+  else
+    p->PaintText(target, text, rect, format, c.layer, c.alpha);
 }
 
 TEST(TextPainterPaint, FontColourIsRestoredAndNothingOutsideTheRectangleChanges) {
@@ -274,8 +281,10 @@ TEST(TextPainterPaint, RectangleTooSmallForTheRadiusDrawsNothing) {
     const std::vector<std::uint8_t> before = Pixels(target.get());
     PainterPtr glow(Glow(5, 1, 1));
     const TRect rect(0, 0, 10, 30);  // narrower than 2 * 5 + 1
-    if (onCanvas) glow->PaintText(target->Canvas(), u"Hidden", rect, 0, false, true);
-    else glow->PaintText(target.get(), u"Hidden", rect, 0, false, true);
+    if (onCanvas)
+      glow->PaintText(target->Canvas(), u"Hidden", rect, 0, false, true);
+    else
+      glow->PaintText(target.get(), u"Hidden", rect, 0, false, true);
     EXPECT_EQ(Pixels(target.get()), before) << onCanvas;
   }
 }

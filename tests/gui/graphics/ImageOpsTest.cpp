@@ -145,7 +145,7 @@ TEST(ImageAlphaBlend, PremultipliedOverWithConstantAlpha) {
   const Case cases[] = {
       {vcl::pf32bit, 255, {200, 150, 100, 255}},  // s + d * (1 - a/255)
       {vcl::pf32bit, 0, {200, 200, 200, 255}},
-      {vcl::pf24bit, 128, {150, 125, 100, 255}},   // constant only: s*k + d*(1-k)
+      {vcl::pf24bit, 128, {150, 125, 100, 255}},  // constant only: s*k + d*(1-k)
   };
   for (const Case& c : cases) {
     TBitmap src, dst;

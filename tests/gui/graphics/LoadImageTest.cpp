@@ -55,10 +55,11 @@ struct BoxRecorder {
   std::vector<std::pair<std::u16string, std::u16string>> boxes;
   win::MessageBoxHook previous;
   BoxRecorder() {
-    previous = win::SetMessageBoxHook([this](win::HWND, std::u16string_view text, std::u16string_view caption, win::UINT) {
-      boxes.emplace_back(text, caption);
-      return int(win::IDOK);
-    });
+    previous =
+        win::SetMessageBoxHook([this](win::HWND, std::u16string_view text, std::u16string_view caption, win::UINT) {
+          boxes.emplace_back(text, caption);
+          return int(win::IDOK);
+        });
   }
   ~BoxRecorder() { win::SetMessageBoxHook(previous); }
 };
@@ -160,9 +161,7 @@ TEST(LoadImage, DamagedCorpusFilesFailCleanlyOrGiveTheRightPicture) {
       } else {
         EXPECT_TRUE(recorder.boxes.empty());
         switch (damaged.expect) {
-          case pngcorpus::Expect::Fail:
-            ADD_FAILURE() << "loaded a picture";
-            break;
+          case pngcorpus::Expect::Fail: ADD_FAILURE() << "loaded a picture"; break;
           case pngcorpus::Expect::FailOrWhole:
             ExpectPicture(bitmap, pngref::Decode(damaged.source->plain), damaged.source->tolerance);
             break;

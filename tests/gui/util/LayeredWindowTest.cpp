@@ -99,8 +99,8 @@ class RecordingPlatform : public gs::LayeredWindowPlatform {
                                 const win::POINT* srcPos, win::COLORREF key, const win::BLENDFUNCTION* blend,
                                 DWORD flags) {
     EXPECT_EQ(*srcPos, (win::POINT{0, 0}));
-    s_current->updates.push_back(UpdateCall{hwnd, *dst, *size, key, *blend, flags,
-                                            win::GetCurrentObject(src, win::OBJ_BITMAP)});
+    s_current->updates.push_back(
+        UpdateCall{hwnd, *dst, *size, key, *blend, flags, win::GetCurrentObject(src, win::OBJ_BITMAP)});
     return win::TRUE;
   }
   static RecordingPlatform* s_current;
@@ -155,6 +155,7 @@ TEST(LayeredWindow, DecisionTable) {
     win::BYTE constantAlpha;
     int redraws;
   };
+  // clang-format off
   const Case cases[] = {
       {"constant opacity with a 24-bit bitmap", {true, false, false, false}, 24, kTool, kTool | kLayered,
        win::ULW_ALPHA, 0x40, 0},
@@ -179,6 +180,7 @@ TEST(LayeredWindow, DecisionTable) {
       {"empty bitmap: layered, 0 x 0 update", {true, false, false, false}, -1, 0, kLayered, win::ULW_ALPHA, 0x40,
        0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingPlatform platform;

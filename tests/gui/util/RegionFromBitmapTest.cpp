@@ -50,11 +50,11 @@ TEST(RowRuns, RunsOfTheExampleRows) {
       {"key, non-key, non-key, key, non-key", {K, N, N, K, N}, {{1, 7, 3, 8}, {4, 7, 5, 8}}},
       {"empty row", {}, {}},
       {"single non-key", {N}, {{0, 7, 1, 8}}},
-      {"runs touching a word boundary", RowWithKeysAt(130, {63, 64, 128}),
+      {"runs touching a word boundary",
+       RowWithKeysAt(130, {63, 64, 128}),
        {{0, 7, 63, 8}, {65, 7, 128, 8}, {129, 7, 130, 8}}},
       {"a row exactly one word long", RowWithKeysAt(64, {0}), {{1, 7, 64, 8}}},
-      {"run across the scan's chunk boundary", RowWithKeysAt(9000, {10, 8999}),
-       {{0, 7, 10, 8}, {11, 7, 8999, 8}}},
+      {"run across the scan's chunk boundary", RowWithKeysAt(9000, {10, 8999}), {{0, 7, 10, 8}, {11, 7, 8999, 8}}},
       {"a row exactly two chunks long", RowWithKeysAt(8192, {4095}), {{0, 7, 4095, 8}, {4096, 7, 8192, 8}}},
   };
   const gs::KeyColorRange range(kMagenta, 0);

@@ -98,12 +98,9 @@ TEST_F(ButtonTest, StatePaintedPerEnabledOverPressed) {
     int state;
   };
   const Case cases[] = {
-      {"idle", true, false, false, bsRaised},
-      {"hovered", true, true, false, bsHovered},
-      {"pressed", true, true, true, bsSunken},
-      {"pressed and dragged out", true, false, true, bsRaised},
-      {"disabled", false, false, false, bsDisabled},
-      {"disabled under a held button", false, true, true, bsDisabled},
+      {"idle", true, false, false, bsRaised},        {"hovered", true, true, false, bsHovered},
+      {"pressed", true, true, true, bsSunken},       {"pressed and dragged out", true, false, true, bsRaised},
+      {"disabled", false, false, false, bsDisabled}, {"disabled under a held button", false, true, true, bsDisabled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,8 +238,8 @@ TEST_F(ButtonTest, AlphaHitTestAtTheLimit) {
 
 TEST(ButtonWidget, BlendWidgetImageByTargetFormatAndAlphaFormat) {
   // A half-transparent image pixel over an opaque target pixel.
-  const int sr = 200, sa = 128;        // straight red 200 at alpha 128
-  const int pr = sr * sa / 255;        // premultiplied red
+  const int sr = 200, sa = 128;  // straight red 200 at alpha 128
+  const int pr = sr * sa / 255;  // premultiplied red
   const int dr = 20, dg = 100, db = 60;
   struct Case {
     const char* name;
@@ -253,13 +250,25 @@ TEST(ButtonWidget, BlendWidgetImageByTargetFormatAndAlphaFormat) {
   };
   const Case cases[] = {
       {"32-bit, ignored: premultiplied copy", vcl::pf32bit, gafIgnored, true, {0, 0, pr, sa}},
-      {"32-bit, defined: premultiplied, then blended", vcl::pf32bit, gafDefined, true,
+      {"32-bit, defined: premultiplied, then blended",
+       vcl::pf32bit,
+       gafDefined,
+       true,
        {Over(0, db, sa), Over(0, dg, sa), Over(pr, dr, sa), 255}},
-      {"32-bit, premultiplied", vcl::pf32bit, gafPremultiplied, false,
+      {"32-bit, premultiplied",
+       vcl::pf32bit,
+       gafPremultiplied,
+       false,
        {Over(0, db, sa), Over(0, dg, sa), Over(pr, dr, sa), 255}},
-      {"24-bit, defined: straight blend", vcl::pf24bit, gafDefined, true,
+      {"24-bit, defined: straight blend",
+       vcl::pf24bit,
+       gafDefined,
+       true,
        {db - db * sa / 255, dg - dg * sa / 255, (sr * sa + dr * (255 - sa)) / 255, 255}},
-      {"24-bit, premultiplied", vcl::pf24bit, gafPremultiplied, false,
+      {"24-bit, premultiplied",
+       vcl::pf24bit,
+       gafPremultiplied,
+       false,
        {Over(0, db, sa), Over(0, dg, sa), Over(pr, dr, sa), 255}},
   };
   for (const Case& c : cases) {
@@ -465,8 +474,8 @@ TEST_F(ButtonTest, PaintingReturnsEveryDrawingObject) {
     }
   };
   paintAll();  // fonts and other lazily made objects come into being once
-  const win::DWORD kinds[] = {win::OBJ_BITMAP, win::OBJ_REGION, win::OBJ_MEMDC, win::OBJ_DC, win::OBJ_FONT,
-                              win::OBJ_BRUSH};
+  const win::DWORD kinds[] = {win::OBJ_BITMAP, win::OBJ_REGION, win::OBJ_MEMDC,
+                              win::OBJ_DC,     win::OBJ_FONT,   win::OBJ_BRUSH};
   std::size_t before[6];
   for (int i = 0; i < 6; ++i) before[i] = win::LiveGdiObjects(kinds[i]);
   for (int round = 0; round < 3; ++round) paintAll();

@@ -20,8 +20,7 @@ class FakePainter : public TTextPainter {
   int measuredHeight = 30;
   std::vector<TRect> painted;
   std::vector<win::UINT> flags;
-  void PaintText(TBitmap*, const char16_t*, const TRect& rect, win::UINT format, bool layer,
-                 bool alpha) override {
+  void PaintText(TBitmap*, const char16_t*, const TRect& rect, win::UINT format, bool layer, bool alpha) override {
     EXPECT_FALSE(layer);
     EXPECT_TRUE(alpha);
     painted.push_back(rect);

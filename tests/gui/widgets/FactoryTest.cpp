@@ -23,11 +23,11 @@ class FactoryTest : public HeadlessFormTest {
     std::filesystem::create_directories(dir);
     a = WritePicture("a.png", 30, 20);
     b = WritePicture("b.png", 40, 10);
-    previousHook = win::SetMessageBoxHook([this](win::HWND, std::u16string_view text, std::u16string_view caption,
-                                                  win::UINT) {
-      boxes.push_back(std::u16string(caption) + u": " + std::u16string(text));
-      return win::IDOK;
-    });
+    previousHook =
+        win::SetMessageBoxHook([this](win::HWND, std::u16string_view text, std::u16string_view caption, win::UINT) {
+          boxes.push_back(std::u16string(caption) + u": " + std::u16string(text));
+          return win::IDOK;
+        });
   }
   void TearDown() override {
     win::SetMessageBoxHook(previousHook);

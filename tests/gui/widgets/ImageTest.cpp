@@ -144,8 +144,8 @@ TEST_F(ImageTest, AutoSizeFollowsThePictureAsTheAlignmentAllows) {
     int w;
     int h;
   };
-  for (Case c : {Case{vcl::alTop, 7, 40}, Case{vcl::alLeft, 120, 7}, Case{vcl::alClient, 7, 7},
-                 Case{vcl::alNone, 120, 40}}) {
+  for (Case c :
+       {Case{vcl::alTop, 7, 40}, Case{vcl::alLeft, 120, 7}, Case{vcl::alClient, 7, 7}, Case{vcl::alNone, 120, 40}}) {
     image->SetAlign(c.align);
     int w = 7, h = 7;
     EXPECT_TRUE(image->CanAutoSize(w, h));

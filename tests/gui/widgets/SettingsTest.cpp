@@ -215,10 +215,8 @@ TEST_F(ButtonTextEffectTest, DerivedStatesStartFromRaisedAsTheTableSays) {
   };
   const Case cases[] = {
       {bsSunken, 255, 0, 2, 0x112233},  // font only, then offset (2, 2)
-      {bsHovered, 160, 2, 0, 0x112233},
-      {bsDisabled, 160, 2, 0, vcl::clGrayText},
-      {bsFocused, 160, 2, 0, 0x112233},
-      {bsActive, 160, 2, 0, 0x112233},
+      {bsHovered, 160, 2, 0, 0x112233}, {bsDisabled, 160, 2, 0, vcl::clGrayText},
+      {bsFocused, 160, 2, 0, 0x112233}, {bsActive, 160, 2, 0, 0x112233},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);

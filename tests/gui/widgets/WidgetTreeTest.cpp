@@ -400,14 +400,14 @@ TEST_P(PaintTest, ChildrenPaintInOrderClippedToTheirRectangles) {
     win::COLORREF color;
   };
   const Case cases[] = {
-      {5, 5, 0x000000},     // outside the root: untouched
-      {10, 10, 0x000080},   // the root
-      {16, 16, 0x00FF00},   // A only
-      {28, 16, 0xFF0000},   // where A and B overlap: B, added later
-      {12, 12, 0x000080},   // A's overdraw is clipped away
-      {69, 49, 0x000080},   // the root's last pixel
-      {70, 50, 0x000000},   // the root's overdraw is clipped away
-      {47, 16, 0x000080},   // right of B
+      {5, 5, 0x000000},    // outside the root: untouched
+      {10, 10, 0x000080},  // the root
+      {16, 16, 0x00FF00},  // A only
+      {28, 16, 0xFF0000},  // where A and B overlap: B, added later
+      {12, 12, 0x000080},  // A's overdraw is clipped away
+      {69, 49, 0x000080},  // the root's last pixel
+      {70, 50, 0x000000},  // the root's overdraw is clipped away
+      {47, 16, 0x000080},  // right of B
   };
   for (const Case& c : cases) EXPECT_EQ(At(&target, c.x, c.y), c.color) << c.x << "," << c.y;
   // The target's viewport origin and clip are as they were.

@@ -37,7 +37,8 @@ TEST(DebugOutput, ReachesStandardErrorOnlyWhenAsked) {
       unsetenv("VORLANE_DEBUG");
     testing::internal::CaptureStderr();
     win::OutputDebugStringA("to stderr");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), value && *value ? "to stderr\n" : "") << (value ? value : "unset");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), value && *value ? "to stderr\n" : "")
+        << (value ? value : "unset");
   }
   if (before)
     setenv("VORLANE_DEBUG", saved.c_str(), 1);

@@ -133,7 +133,10 @@ TEST_F(IniFileTest, HostileFiles) {
   // Garbage bytes around a valid key, invalid UTF-8 inside a value, and NULs.
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += char((i * 131 + 7) & 0xFF);
-  const auto path = Write(garbage + "\n[Setup]\nName=a\xFF" "b\nZero=x" + std::string(1, '\0') + "y\n" + garbage);
+  const auto path = Write(garbage +
+                          "\n[Setup]\nName=a\xFF"
+                          "b\nZero=x" +
+                          std::string(1, '\0') + "y\n" + garbage);
   EXPECT_EQ(Get(path, u"Setup", u"Name"), u"a\uFFFDb");
   // A NUL inside a value ends it for every reader of the zero-terminated result.
   EXPECT_EQ(std::u16string(Get(path, u"Setup", u"Zero").c_str()), u"x");

@@ -18,17 +18,17 @@ TEST(IntParse, FollowsTheDescriptorRules) {
       {u"+8", false, true, 8},
       {u"0x1F", true, true, 31},
       {u"0X1f", true, true, 31},
-      {u"0x1F", false, true, 0},   // no hexadecimal: the 0, then 'x' stops
+      {u"0x1F", false, true, 0},  // no hexadecimal: the 0, then 'x' stops
       {u"-0x10", true, true, -16},
       {u"12abc", true, true, 12},
-      {u"0xg", true, true, 0},     // "0x" without a digit is just 0
+      {u"0xg", true, true, 0},  // "0x" without a digit is just 0
       {u"abc", true, false, 0},
       {u"", false, false, 0},
       {u"-", false, false, 0},
       {u"--1", false, false, 0},
       {u" + 1", false, false, 0},  // blanks only before the sign
       {u"0xFFFFFFFF", true, true, -1},
-      {u"4294967297", false, true, 1},  // wraps in 32 bits, never undefined
+      {u"4294967297", false, true, 1},            // wraps in 32 bits, never undefined
       {u"99999999999", false, true, 1215752191},  // 99999999999 mod 2^32
   };
   for (const auto& c : cases) {

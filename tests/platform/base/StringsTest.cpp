@@ -16,13 +16,13 @@ TEST(Strings, MalformedUtf8BecomesReplacementCharacters) {
     std::string in;
     std::u16string out;
   } cases[] = {
-      {"a\x80z", u"a\uFFFDz"},                  // stray continuation byte
-      {"a\xC0\xAFz", u"a\uFFFD\uFFFDz"},        // C0 is never a lead byte
-      {"a\xE0\x80\xAFz", u"a\uFFFDz"},          // overlong three-byte form
-      {"a\xED\xA0\x80z", u"a\uFFFDz"},          // encoded surrogate
-      {"a\xF4\x90\x80\x80z", u"a\uFFFDz"},      // beyond U+10FFFF
-      {"a\xE2\x82", u"a\uFFFD"},                // cut short at the end
-      {"a\xE2\x82z", u"a\uFFFDz"},              // cut short before ASCII
+      {"a\x80z", u"a\uFFFDz"},              // stray continuation byte
+      {"a\xC0\xAFz", u"a\uFFFD\uFFFDz"},    // C0 is never a lead byte
+      {"a\xE0\x80\xAFz", u"a\uFFFDz"},      // overlong three-byte form
+      {"a\xED\xA0\x80z", u"a\uFFFDz"},      // encoded surrogate
+      {"a\xF4\x90\x80\x80z", u"a\uFFFDz"},  // beyond U+10FFFF
+      {"a\xE2\x82", u"a\uFFFD"},            // cut short at the end
+      {"a\xE2\x82z", u"a\uFFFDz"},          // cut short before ASCII
       {"\xFF\xFE", u"\uFFFD\uFFFD"},
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
   };

@@ -31,11 +31,10 @@ TEST(GdiBlit, SrcCopyBetweenFormats) {
   };
   // Source pixel: blue 10, green 20, red 30, alpha 40 (grey sources: 20).
   const Case cases[] = {
-      {32, 32, {10, 20, 30, 40}},   // all four bytes, alpha carried
-      {32, 24, {10, 20, 30, 0}},    // alpha dropped
-      {24, 32, {10, 20, 30, 255}},  // opaque
-      {24, 24, {10, 20, 30, 0}},
-      {8, 32, {20, 20, 20, 255}},   // grey palette
+      {32, 32, {10, 20, 30, 40}},                               // all four bytes, alpha carried
+      {32, 24, {10, 20, 30, 0}},                                // alpha dropped
+      {24, 32, {10, 20, 30, 255}},                              // opaque
+      {24, 24, {10, 20, 30, 0}},   {8, 32, {20, 20, 20, 255}},  // grey palette
       {8, 24, {20, 20, 20, 0}},
   };
   for (const Case& c : cases) {

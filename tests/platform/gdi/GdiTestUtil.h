@@ -30,7 +30,9 @@ class Canvas {
     std::memcpy(p.data(), win::BitmapRow(bitmap, y) + 4 * x, 4);
     return p;
   }
-  void SetBgra(int x, int y, std::array<win::BYTE, 4> p) { std::memcpy(win::BitmapRow(bitmap, y) + 4 * x, p.data(), 4); }
+  void SetBgra(int x, int y, std::array<win::BYTE, 4> p) {
+    std::memcpy(win::BitmapRow(bitmap, y) + 4 * x, p.data(), 4);
+  }
   void FillBgra(std::array<win::BYTE, 4> p) {
     win::BITMAP bm;
     win::GetObject(bitmap, sizeof bm, &bm);

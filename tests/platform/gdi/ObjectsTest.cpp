@@ -14,7 +14,9 @@ using namespace win;
 using gditest::Canvas;
 
 TEST(GdiBitmap, CreatesTopDownRowsWithPaddedStride) {
-  struct Case { int w, h, bpp, stride; };
+  struct Case {
+    int w, h, bpp, stride;
+  };
   for (Case c : {Case{5, 3, 32, 20}, Case{5, 3, 24, 16}, Case{5, 3, 8, 8}, Case{0, 0, 32, 0}, Case{1, 7, 24, 4}}) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.bpp);
     void* bits = nullptr;

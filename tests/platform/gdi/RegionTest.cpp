@@ -19,13 +19,15 @@ std::vector<RECT> RectsOf(HRGN rgn) {
 }  // namespace
 
 TEST(GdiRegion, CombineModes) {
-  struct Case { int mode; int complexity; std::vector<RECT> rects; };
+  struct Case {
+    int mode;
+    int complexity;
+    std::vector<RECT> rects;
+  };
   // a = (0,0,10,10), b = (5,0,15,10): side by side, overlapping by 5.
   const Case cases[] = {
-      {RGN_OR, SIMPLEREGION, {{0, 0, 15, 10}}},
-      {RGN_AND, SIMPLEREGION, {{5, 0, 10, 10}}},
-      {RGN_DIFF, SIMPLEREGION, {{0, 0, 5, 10}}},
-      {RGN_XOR, COMPLEXREGION, {{0, 0, 5, 10}, {10, 0, 15, 10}}},
+      {RGN_OR, SIMPLEREGION, {{0, 0, 15, 10}}},   {RGN_AND, SIMPLEREGION, {{5, 0, 10, 10}}},
+      {RGN_DIFF, SIMPLEREGION, {{0, 0, 5, 10}}},  {RGN_XOR, COMPLEXREGION, {{0, 0, 5, 10}, {10, 0, 15, 10}}},
       {RGN_COPY, SIMPLEREGION, {{0, 0, 10, 10}}},
   };
   for (const Case& c : cases) {

@@ -71,7 +71,7 @@ TEST_F(DrawTextTest, LineBreaksMakeLines) {
       {u"short\na longer line", 0, 2, wide},
       {u"short\r\na longer line", 0, 2, wide},
       {u"short\ra longer line", 0, 2, wide},
-      {u"a longer line\n", 0, 1, wide},          // a final break opens no line
+      {u"a longer line\n", 0, 1, wide},  // a final break opens no line
       {u"a longer line\n\n", 0, 2, wide},
       {u"\n", 0, 1, 0},
       {u"short\na longer line", DT_SINGLELINE, 1, Extent(u"shorta longer line")},
@@ -391,8 +391,12 @@ TEST_F(DrawTextTest, LongTextStaysQuickWithEveryFlag) {
   std::u16string words, oneWord(100000, u'w'), mnemonics;
   for (int i = 0; i < 50000; ++i) mnemonics += u"&m";
   for (int i = 0; i < 100000; ++i) words.push_back(i % 7 == 6 ? u' ' : u'a' + char16_t(i % 26));
-  const UINT flags[] = {0, DT_WORDBREAK, DT_END_ELLIPSIS | DT_SINGLELINE, DT_WORD_ELLIPSIS | DT_SINGLELINE,
-                        DT_PATH_ELLIPSIS | DT_SINGLELINE, DT_EXPANDTABS | DT_WORDBREAK};
+  const UINT flags[] = {0,
+                        DT_WORDBREAK,
+                        DT_END_ELLIPSIS | DT_SINGLELINE,
+                        DT_WORD_ELLIPSIS | DT_SINGLELINE,
+                        DT_PATH_ELLIPSIS | DT_SINGLELINE,
+                        DT_EXPANDTABS | DT_WORDBREAK};
   TextCanvas canvas(200, 40, font);
   for (const std::u16string* text : {&words, &oneWord, &mnemonics}) {
     for (UINT flag : flags) {

@@ -107,7 +107,9 @@ TEST(HostileText, HugeLayoutsSaturateInsteadOfWrapping) {
   } cases[] = {
       // 300 000 lines of 8192 pixels; 300 000 tab stops of about 8300.
       {std::u16string(300000, u'\n') + u"x", 0, false, {0u}},
-      {u"x" + std::u16string(300000, u'\t') + u"x", DT_EXPANDTABS | DT_SINGLELINE, true,
+      {u"x" + std::u16string(300000, u'\t') + u"x",
+       DT_EXPANDTABS | DT_SINGLELINE,
+       true,
        {UINT(DT_CENTER), UINT(DT_RIGHT | DT_BOTTOM)}},
       {u"x" + std::u16string(300000, u'\t') + u"&x", DT_EXPANDTABS, true, {0u}},
   };

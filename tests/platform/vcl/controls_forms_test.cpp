@@ -446,8 +446,8 @@ TEST_F(FormsTest, ModalLoopKeepsTheOtherFormsDisabledBelowItAndWithoutTheFocus) 
   headless::QueueStep([&] {
     enabled = IsWindowEnabled(main->Handle());
     const std::vector<HWND> order = TopLevelZOrder();
-    below = std::find(order.begin(), order.end(), dialog->Handle()) <
-            std::find(order.begin(), order.end(), main->Handle());
+    below =
+        std::find(order.begin(), order.end(), dialog->Handle()) < std::find(order.begin(), order.end(), main->Handle());
     focusInDialog = GetFocus() == dialog->Handle();
     dialog->SetModalResult(mrOk);
     PostMessageW(dialog->Handle(), WM_NULL, 0, 0);

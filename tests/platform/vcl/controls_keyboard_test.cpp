@@ -92,8 +92,8 @@ TEST_F(KeyboardTest, TabMovesFocusAlongTheTabOrder) {
   for (const auto& l : log.lines) {
     if (l.rfind("enter:", 0) == 0 || l.rfind("exit:", 0) == 0) focusLines.push_back(l);
   }
-  EXPECT_EQ(focusLines, (std::vector<std::string>{"enter:A", "exit:A", "enter:B", "exit:B", "enter:C", "exit:C",
-                                                  "enter:A"}));
+  EXPECT_EQ(focusLines,
+            (std::vector<std::string>{"enter:A", "exit:A", "enter:B", "exit:B", "enter:C", "exit:C", "enter:A"}));
 }
 
 TEST_F(KeyboardTest, DestroyedControlLeavesTheTabOrder) {

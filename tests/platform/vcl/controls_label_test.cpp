@@ -197,7 +197,8 @@ TEST_F(LabelTest, EllipsisAndAcceleratorFlagsReachTheTextDrawing) {
     UINT flags;
   };
   const Case cases[] = {
-      {"end ellipsis on a fixed-size label", false, epEndEllipsis, true, u"abcdefghijklmnopqrstuvwxyz", DT_END_ELLIPSIS},
+      {"end ellipsis on a fixed-size label", false, epEndEllipsis, true, u"abcdefghijklmnopqrstuvwxyz",
+       DT_END_ELLIPSIS},
       {"path ellipsis", false, epPathEllipsis, true, u"aaaa/bbbb/cccc/dddd/eeee.txt", DT_PATH_ELLIPSIS},
       {"no ellipsis while the label sizes itself", true, epEndEllipsis, true, u"abcdefghij", 0},
       {"accelerator underlined", true, epNone, true, u"&File", 0},

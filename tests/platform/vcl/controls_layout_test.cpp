@@ -93,12 +93,8 @@ TEST_F(LayoutTest, ImageAutoSizeFollowsThePictureAlongItsFreeSides) {
     TRect expected;  // form client 200 x 100; picture 120 x 40
   };
   const Case cases[] = {
-      {alNone, TRect(3, 4, 123, 44)},
-      {alTop, TRect(0, 0, 200, 40)},
-      {alBottom, TRect(0, 60, 200, 100)},
-      {alLeft, TRect(0, 0, 120, 100)},
-      {alRight, TRect(80, 0, 200, 100)},
-      {alClient, TRect(0, 0, 200, 100)},
+      {alNone, TRect(3, 4, 123, 44)},  {alTop, TRect(0, 0, 200, 40)},     {alBottom, TRect(0, 60, 200, 100)},
+      {alLeft, TRect(0, 0, 120, 100)}, {alRight, TRect(80, 0, 200, 100)}, {alClient, TRect(0, 0, 200, 100)},
   };
   for (const Case& c : cases) {
     auto* form = NewForm(0, 0, 200, 100);

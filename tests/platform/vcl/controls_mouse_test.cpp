@@ -107,9 +107,9 @@ TEST_F(MouseTest, HeldButtonKeepsTheMouseOnThePressedControl) {
     MovePointer(sx + 5, sy + 300);
     MovePointer(700, 600);
     ReleaseButton();
-    EXPECT_EQ(log.Only("move:"), (std::vector<std::string>{"move:" + name + " 5,5", "move:" + name + " 5,300",
-                                                           "move:" + name + " " + std::to_string(700 - sx) + "," +
-                                                               std::to_string(600 - sy)}))
+    EXPECT_EQ(log.Only("move:"), (std::vector<std::string>{
+                                     "move:" + name + " 5,5", "move:" + name + " 5,300",
+                                     "move:" + name + " " + std::to_string(700 - sx) + "," + std::to_string(600 - sy)}))
         << name;
     EXPECT_EQ(log.Only("up0:"), (std::vector<std::string>{"up0:" + name + " " + std::to_string(700 - sx) + "," +
                                                           std::to_string(600 - sy)}))
@@ -134,11 +134,25 @@ TEST_F(MouseTest, ParentServesTheTopmostVisibleEnabledGraphicChild) {
       {"only G", [] {}, 15, 15, "down0:G 5,5"},
       {"overlap goes to the later child", [] {}, 40, 30, "down0:Top 10,10"},
       {"brought to front", [&] { g->BringToFront(); }, 40, 30, "down0:G 30,20"},
-      {"hidden top child", [&] { g->SendToBack(); top->Hide(); }, 40, 30, "down0:G 30,20"},
-      {"disabled children pass the point on", [&] { top->Show(); top->SetEnabled(false); g->SetEnabled(false); },
+      {"hidden top child",
+       [&] {
+         g->SendToBack();
+         top->Hide();
+       },
+       40, 30, "down0:G 30,20"},
+      {"disabled children pass the point on",
+       [&] {
+         top->Show();
+         top->SetEnabled(false);
+         g->SetEnabled(false);
+       },
        40, 30, "down0:Form 40,30"},
-      {"empty area of the form", [&] { top->SetEnabled(true); g->SetEnabled(true); }, 250, 150,
-       "down0:Form 250,150"},
+      {"empty area of the form",
+       [&] {
+         top->SetEnabled(true);
+         g->SetEnabled(true);
+       },
+       250, 150, "down0:Form 250,150"},
   };
   for (const Case& c : cases) {
     c.setup();
@@ -165,8 +179,7 @@ TEST_F(MouseTest, EnterAndLeaveFollowThePointer) {
     if (l.rfind("enter:", 0) == 0 || l.rfind("leave:", 0) == 0) seen.push_back(l);
   }
   // The form's own area ends where W's window begins; G is part of the form.
-  EXPECT_EQ(seen, (std::vector<std::string>{"enter:Form", "enter:G", "leave:G", "leave:Form", "enter:W",
-                                            "leave:W"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter:Form", "enter:G", "leave:G", "leave:Form", "enter:W", "leave:W"}));
 }
 
 TEST_F(MouseTest, PressThatLosesTheCaptureDoesNotClick) {

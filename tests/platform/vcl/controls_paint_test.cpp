@@ -73,8 +73,8 @@ TEST_F(PaintTest, FormThenGraphicChildrenInZOrderThenChildWindows) {
       COLORREF expected;
     };
     const Case before[] = {
-        {5, 5, clRed},     {15, 15, clBlue},   {25, 25, clLime}, {45, 45, clLime},
-        {55, 55, clRed},   {50, 10, clYellow}, {47, 30, clLime}, {5, 70, clRed},
+        {5, 5, clRed},   {15, 15, clBlue},   {25, 25, clLime}, {45, 45, clLime},
+        {55, 55, clRed}, {50, 10, clYellow}, {47, 30, clLime}, {5, 70, clRed},
     };
     HBITMAP shot = headless::Snapshot();
     for (const Case& c : before)

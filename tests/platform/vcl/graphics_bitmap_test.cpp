@@ -77,7 +77,8 @@ TEST(GraphicsBitmap, PixelFormatConversions) {
     EXPECT_EQ(b.PixelFormat(), c.to);
     EXPECT_EQ(b.Width(), 2);
     row = static_cast<win::BYTE*>(b.ScanLine(0));
-    for (int i = 0; i < c.bytes; ++i) EXPECT_EQ(row[i], c.expected[std::size_t(i)]) << c.from << "->" << c.to << " byte " << i;
+    for (int i = 0; i < c.bytes; ++i)
+      EXPECT_EQ(row[i], c.expected[std::size_t(i)]) << c.from << "->" << c.to << " byte " << i;
   }
   TBitmap grey;
   grey.SetPixelFormat(pf24bit);
@@ -193,7 +194,7 @@ TEST(GraphicsCanvas, DrawHonoursTheAlphaFormat) {
     std::array<win::BYTE, 4> expected;  // over a background of 200, alpha 255
   };
   const Case cases[] = {
-      {afIgnored, {100, 50, 0, 128}, {100, 50, 0, 128}},        // plain copy, alpha carried
+      {afIgnored, {100, 50, 0, 128}, {100, 50, 0, 128}},           // plain copy, alpha carried
       {afPremultiplied, {100, 50, 0, 128}, {200, 150, 100, 255}},  // s + d * (1 - 128/255)
       {afDefined, {200, 100, 0, 128}, {200, 150, 100, 255}},       // premultiplied first
   };

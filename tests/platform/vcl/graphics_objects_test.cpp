@@ -69,7 +69,9 @@ TEST(GraphicsFont, AssignCopiesEveryPropertyAndRaisesOnChange) {
 }
 
 TEST(GraphicsFont, SizeAndHeightConvertAtNinetySixPixelsPerInch) {
-  struct Case { int size, height; };
+  struct Case {
+    int size, height;
+  };
   for (Case c : {Case{8, -11}, Case{9, -12}, Case{10, -13}, Case{12, -16}, Case{0, 0}}) {
     TFont f;
     f.SetSize(c.size);
@@ -124,9 +126,11 @@ TEST(GraphicsStreams, FileStreamReadsWritesAndReportsOpenFailures) {
     EXPECT_EQ(std::string(buf, 2), "el");
     EXPECT_THROW(in.ReadBuffer(buf, 8), EReadError);
   }
-  struct Case { std::string path, reason; };
-  for (const Case& c : {Case{(dir / "missing.png").string(), "No such file or directory"},
-                        Case{dir.string(), "Is a directory"}}) {
+  struct Case {
+    std::string path, reason;
+  };
+  for (const Case& c :
+       {Case{(dir / "missing.png").string(), "No such file or directory"}, Case{dir.string(), "Is a directory"}}) {
     try {
       TFileStream in(U16(c.path), fmOpenRead | fmShareDenyNone);
       ADD_FAILURE() << "opened " << c.path;

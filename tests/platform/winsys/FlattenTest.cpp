@@ -71,14 +71,14 @@ TEST(FlattenTest, TranslucentPixelsAreBlendedOverTheWindowsBeneathWithTheirKeysA
   ASSERT_NE(flat, 0u);
   // 200 under half black: 200 * 127 / 255 = 99.6, so 100; the teal
   // channels 10, 20, 30 become 5, 10, 15; nothing of ours beneath is black.
-  EXPECT_EQ(Colours(flat, 8), (std::vector<COLORREF>{RGB(100, 0, 0),   // x 1: red, dimmed
-                                                      RGB(100, 0, 0),   // x 2: key, red shows
-                                                      RGB(5, 10, 15),   // x 3: teal, dimmed
-                                                      RGB(200, 0, 0),   // x 4: key over red, clear
-                                                      RGB(5, 10, 15),   // x 5: teal, dimmed
-                                                      RGB(10, 20, 30),  // x 6: teal, clear (hidden window skipped)
-                                                      RGB(255, 255, 255),  // x 7: opaque white
-                                                      RGB(0, 0, 0)}));     // x 8: region empty: black
+  EXPECT_EQ(Colours(flat, 8), (std::vector<COLORREF>{RGB(100, 0, 0),      // x 1: red, dimmed
+                                                     RGB(100, 0, 0),      // x 2: key, red shows
+                                                     RGB(5, 10, 15),      // x 3: teal, dimmed
+                                                     RGB(200, 0, 0),      // x 4: key over red, clear
+                                                     RGB(5, 10, 15),      // x 5: teal, dimmed
+                                                     RGB(10, 20, 30),     // x 6: teal, clear (hidden window skipped)
+                                                     RGB(255, 255, 255),  // x 7: opaque white
+                                                     RGB(0, 0, 0)}));     // x 8: region empty: black
   DeleteObject(flat);
 
   // The window's constant alpha scales its pixels as well: white at half

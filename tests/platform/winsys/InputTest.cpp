@@ -27,17 +27,16 @@ TEST_F(InputTest, WindowFromPointHonoursZOrderRegionsVisibilityDisabledAndClickT
     HWND expected;
   };
   const Case cases[] = {
-      {{120, 120}, front},        // front, inside its region
-      {{170, 120}, back},         // front's hole shows the window below
-      {{12, 12}, child},          // minimized window on top is not there
-      {{16, 16}, grandchild},     // deepest child
-      {{59, 59}, child},          // right/bottom edges are exclusive
-      {{60, 60}, back},
-      {{75, 15}, back},           // a disabled child hands the point to its parent
-      {{20, 210}, back},          // hidden child
-      {{10, 260}, back},          // click-through layered window
-      {{260, 260}, layered},      // a layered window without click-through takes the point
-      {{400, 400}, 0},            // desktop
+      {{120, 120}, front},                       // front, inside its region
+      {{170, 120}, back},                        // front's hole shows the window below
+      {{12, 12}, child},                         // minimized window on top is not there
+      {{16, 16}, grandchild},                    // deepest child
+      {{59, 59}, child},                         // right/bottom edges are exclusive
+      {{60, 60}, back},       {{75, 15}, back},  // a disabled child hands the point to its parent
+      {{20, 210}, back},                         // hidden child
+      {{10, 260}, back},                         // click-through layered window
+      {{260, 260}, layered},                     // a layered window without click-through takes the point
+      {{400, 400}, 0},                           // desktop
   };
   for (const Case& c : cases) EXPECT_EQ(WindowFromPoint(c.p), c.expected) << c.p.x << "," << c.p.y;
   (void)hidden;

@@ -167,7 +167,8 @@ TEST_F(MessageLoopTest, TimersFireInOrderOnTheVirtualClock) {
   headless::AdvanceClock(29);
   EXPECT_TRUE(fired.empty());
   headless::AdvanceClock(121);
-  std::vector<std::pair<DWORD, WPARAM>> expected{{30, 7}, {50, 9}, {60, 7}, {90, 7}, {100, 9}, {120, 7}, {150, 7}, {150, 9}};
+  std::vector<std::pair<DWORD, WPARAM>> expected{{30, 7},  {50, 9},  {60, 7},  {90, 7},
+                                                 {100, 9}, {120, 7}, {150, 7}, {150, 9}};
   EXPECT_EQ(fired, expected);
   EXPECT_TRUE(KillTimer(w, 7));
   EXPECT_FALSE(KillTimer(w, 7));

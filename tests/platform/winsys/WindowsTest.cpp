@@ -68,8 +68,8 @@ TEST_F(WinsysTest, PopupChildStyleMakesAnOwnedTopLevelWindow) {
   HWND owner = Top({0, 0, 100, 100});
   HWND inner = Child(owner, {0, 0, 10, 10});
   // WS_POPUP | WS_CHILD with a child as "parent": owned by that child's top-level window.
-  HWND mask = CreateWindowExW(WS_EX_TOOLWINDOW, u"Rec", u"", WS_POPUP | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                              5, 6, 50, 60, inner);
+  HWND mask = CreateWindowExW(WS_EX_TOOLWINDOW, u"Rec", u"", WS_POPUP | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 5,
+                              6, 50, 60, inner);
   ASSERT_NE(mask, 0u);
   EXPECT_EQ(GetWindow(mask, GW_OWNER), owner);
   EXPECT_EQ(GetParent(mask), owner);
@@ -133,7 +133,8 @@ TEST_F(WinsysTest, StyleWritesReturnThePreviousValueAndKeepWhatOnlyOtherCallsMay
 TEST_F(WinsysTest, StyleChangingHandlerMayAmendTheNewStyle) {
   HWND h = Top({0, 0, 10, 10}, WS_POPUP, WS_EX_TOOLWINDOW);
   Recorder::handlers[h] = [](HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
-    if (m == WM_STYLECHANGING && int(wp) == GWL_EXSTYLE) reinterpret_cast<STYLESTRUCT*>(lp)->styleNew |= WS_EX_APPWINDOW;
+    if (m == WM_STYLECHANGING && int(wp) == GWL_EXSTYLE)
+      reinterpret_cast<STYLESTRUCT*>(lp)->styleNew |= WS_EX_APPWINDOW;
     return std::nullopt;
   };
   SetWindowLong(h, GWL_EXSTYLE, WS_EX_LAYERED);
@@ -218,10 +219,12 @@ TEST_F(WinsysTest, ReparentingMovesAWindowBetweenTreesAndLevels) {
   EXPECT_EQ(GetAncestor(d, GA_ROOT), d);
   EXPECT_EQ(TopLevelZOrder().front(), d);
   std::vector<HWND> seen;
-  EnumWindows([](HWND h, LPARAM lp) {
-    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-    return TRUE;
-  }, LPARAM(&seen));
+  EnumWindows(
+      [](HWND h, LPARAM lp) {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+        return TRUE;
+      },
+      LPARAM(&seen));
   EXPECT_EQ(seen, (std::vector<HWND>{d, b, a}));
 }
 

@@ -33,8 +33,8 @@ TEST(PluginVersion, TableOfVersions) {
   const Case cases[] = {
       {"vp_current", VORLANE_SDK_VERSION, true, true, VORLANE_SDK_VERSION},
       {"vp_1_1_0", 0x010100, true, true, 0x010100},
-      {"vp_1_1_0", 0x010200, true, true, 0x010100},  // older minor
-      {"vp_1_1_7", 0x010100, true, true, 0x010107},  // newer patch only
+      {"vp_1_1_0", 0x010200, true, true, 0x010100},   // older minor
+      {"vp_1_1_7", 0x010100, true, true, 0x010107},   // newer patch only
       {"vp_1_1_0", 0x010000, false, true, 0x010100},  // newer minor
       {"vp_2_0_0", 0x010900, false, true, 0x020000},  // newer major
       {"vp_0_9_0", 0x010000, false, true, 0x000900},  // older major

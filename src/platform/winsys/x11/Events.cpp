@@ -115,9 +115,7 @@ void X11Backend::OnButton(XEvent& e) {
   }
 }
 
-void X11Backend::OnCrossing(XEvent& e) {
-  input::PointerMoved(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
-}
+void X11Backend::OnCrossing(XEvent& e) { input::PointerMoved(POINT{e.xcrossing.x_root, e.xcrossing.y_root}); }
 
 void X11Backend::OnKey(XEvent& e) {
   if (e.type == KeyPress) m_userTime = e.xkey.time;
@@ -127,7 +125,8 @@ void X11Backend::OnKey(XEvent& e) {
 
 void X11Backend::OnExpose(XEvent& e) {
   ::Window xid = e.xexpose.window;
-  std::vector<RECT> rects{RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height}};
+  std::vector<RECT> rects{
+      RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height}};
   XEvent next;
   while (XCheckTypedWindowEvent(m_conn->display(), xid, Expose, &next))
     rects.push_back(RECT{next.xexpose.x, next.xexpose.y, next.xexpose.x + next.xexpose.width,

@@ -118,7 +118,7 @@ void ModalBox::Show(HWND owner, std::u16string_view caption) {
   XSetWindowAttributes a{};
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
   m_window = UniqueWindow(m_display, XCreateWindow(m_display, c.root(), x, y, unsigned(m_size.cx), unsigned(m_size.cy),
-                                                  0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &a));
+                                                   0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &a));
   c.WriteTitle(m_window.get(), ToUtf8(caption));
   char cls[] = "VorlaneMessageBox";
   XClassHint hint{cls, cls};
@@ -126,7 +126,8 @@ void ModalBox::Show(HWND owner, std::u16string_view caption) {
   Atom type = at.netWmWindowTypeDialog;
   XChangeProperty(m_display, m_window.get(), at.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type), 1);
-  if (::Window o = m_backend.XWindowOf(owner ? GetAncestor(owner, GA_ROOT) : 0)) XSetTransientForHint(m_display, m_window.get(), o);
+  if (::Window o = m_backend.XWindowOf(owner ? GetAncestor(owner, GA_ROOT) : 0))
+    XSetTransientForHint(m_display, m_window.get(), o);
   XSizeHints size{};
   size.flags = USPosition | PPosition | PMinSize | PMaxSize;
   size.x = x;

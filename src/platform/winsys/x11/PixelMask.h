@@ -7,8 +7,8 @@
 namespace win::x11 {
 
 enum class MaskRule {
-  NotKey,       // every pixel whose colour (alpha ignored) differs from the key
-  AnyAlpha,     // every pixel whose alpha is not 0
+  NotKey,    // every pixel whose colour (alpha ignored) differs from the key
+  AnyAlpha,  // every pixel whose alpha is not 0
 };
 
 // The kept pixels of `pixels` inside `area` (pixel coordinates, cut to the

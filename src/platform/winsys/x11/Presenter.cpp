@@ -257,8 +257,8 @@ void Presenter::PutDirect(const BITMAP& bm, const std::vector<RECT>& rects) {
   // Our rows are blue, green, red, alpha bytes: little-endian words.
   image->byte_order = LSBFirst;
   for (const RECT& r : rects)
-    XPutImage(m_conn.display(), m_window, m_gc.get(), image.get(), int(r.left), int(r.top), int(r.left),
-              int(r.top), unsigned(r.Width()), unsigned(r.Height()));
+    XPutImage(m_conn.display(), m_window, m_gc.get(), image.get(), int(r.left), int(r.top), int(r.left), int(r.top),
+              unsigned(r.Width()), unsigned(r.Height()));
 }
 
 void Presenter::PutConverted(const BITMAP& bm, const std::vector<RECT>& rects) {
@@ -274,8 +274,8 @@ void Presenter::PutConverted(const BITMAP& bm, const std::vector<RECT>& rects) {
       const BYTE* row = static_cast<const BYTE*>(bm.bmBits) + std::size_t(y) * std::size_t(bm.bmWidthBytes);
       for (LONG x = r.left; x < r.right; ++x) {
         const BYTE* p = row + x * 4;
-        unsigned long v = Scale(p[2], m_visual->red_mask) | Scale(p[1], m_visual->green_mask) |
-                          Scale(p[0], m_visual->blue_mask);
+        unsigned long v =
+            Scale(p[2], m_visual->red_mask) | Scale(p[1], m_visual->green_mask) | Scale(p[0], m_visual->blue_mask);
         XPutPixel(image.get(), int(x - r.left), int(y - r.top), v);
       }
     }

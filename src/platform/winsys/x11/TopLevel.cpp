@@ -65,9 +65,7 @@ TopLevel::TopLevel(Connection& connection, HWND hwnd) : m_conn(connection), m_hw
   Create(WantsArgb(DescribeTopLevel(hwnd)) && m_conn.argbVisual());
 }
 
-TopLevel::~TopLevel() {
-  Destroy();
-}
+TopLevel::~TopLevel() { Destroy(); }
 
 void TopLevel::Create(bool argb) {
   Display* d = m_conn.display();
@@ -92,10 +90,9 @@ void TopLevel::Create(bool argb) {
   a.backing_store = NotUseful;
   a.bit_gravity = NorthWestGravity;
   RECT r = DescribeTopLevel(m_hwnd).rect;
-  m_window = UniqueWindow(d, XCreateWindow(d, m_conn.root(), int(r.left), int(r.top),
-                                           unsigned(std::max<LONG>(1, r.Width())),
-                                           unsigned(std::max<LONG>(1, r.Height())), 0, depth, InputOutput, visual,
-                                           mask, &a));
+  m_window =
+      UniqueWindow(d, XCreateWindow(d, m_conn.root(), int(r.left), int(r.top), unsigned(std::max<LONG>(1, r.Width())),
+                                    unsigned(std::max<LONG>(1, r.Height())), 0, depth, InputOutput, visual, mask, &a));
   m_argb = argb;
   m_placed = r;
   m_presenter = std::make_unique<Presenter>(m_conn, xid(), visual, depth);
@@ -128,12 +125,11 @@ void TopLevel::SetFixedProperties() {
   Display* d = m_conn.display();
   const Atoms& at = m_conn.atoms();
   long pid = long(getpid());
-  XChangeProperty(d, xid(), at.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
-                  1);
+  XChangeProperty(d, xid(), at.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) {
-    XChangeProperty(d, xid(), at.wmClientMachine, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(host), int(std::strlen(host)));
+    XChangeProperty(d, xid(), at.wmClientMachine, XA_STRING, 8, PropModeReplace, reinterpret_cast<unsigned char*>(host),
+                    int(std::strlen(host)));
   }
   Atom protocols[] = {at.wmDeleteWindow};
   XSetWMProtocols(d, xid(), protocols, 1);
@@ -185,9 +181,9 @@ void TopLevel::SyncProperties(const WantedState& want) {
   if (m_motifOwned != want.owned) WriteMotifHints(want);
   // A modal box is a dialog, so that window managers put it above the windows
   // it belongs to; other tool windows are utility windows.
-  Atom type = want.modal                           ? at.netWmWindowTypeDialog
+  Atom type = want.modal                          ? at.netWmWindowTypeDialog
               : (want.exStyle & WS_EX_TOOLWINDOW) ? at.netWmWindowTypeUtility
-                                                   : at.netWmWindowTypeNormal;
+                                                  : at.netWmWindowTypeNormal;
   if (m_windowType != type) {
     XChangeProperty(d, xid(), at.netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
                     1);
@@ -291,9 +287,9 @@ void TopLevel::SyncMapState(const WantedState& want) {
   Display* d = m_conn.display();
   const TopLevelView& v = want.view;
   bool show = v.shown && v.mode != Mode::Nothing && v.rect.Width() > 0 && v.rect.Height() > 0;
-  MapState target = show ? MapState::Mapped
+  MapState target = show                                                                          ? MapState::Mapped
                     : (want.minimized && want.windowManager && m_mapState != MapState::Withdrawn) ? MapState::Iconic
-                                                                                                : MapState::Withdrawn;
+                                                                                                  : MapState::Withdrawn;
   m_mapPending = false;
   if (target == m_mapState) return;
   m_iconifyAskedAt = 0;

@@ -109,8 +109,7 @@ void X11Backend::Wait(std::optional<DWORD> timeoutMs) {
   if (m_nativeMove) timeoutMs = std::min<DWORD>(timeoutMs.value_or(kNativeMovePollMs), kNativeMovePollMs);
   // A compositing manager that starts or stops changes how translucent
   // windows must be put; it says so to nobody, so it is asked now and then.
-  if (TranslucentWindowShown())
-    timeoutMs = std::min<DWORD>(timeoutMs.value_or(kCompositorCheckMs), kCompositorCheckMs);
+  if (TranslucentWindowShown()) timeoutMs = std::min<DWORD>(timeoutMs.value_or(kCompositorCheckMs), kCompositorCheckMs);
   if (IconifyAwaited()) timeoutMs = std::min<DWORD>(timeoutMs.value_or(kIconifyAnswerMs), 100);
   pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
   int timeout = timeoutMs ? int(std::min<DWORD>(*timeoutMs, 0x7FFFFFFF)) : -1;
@@ -402,8 +401,8 @@ void X11Backend::Present(HWND hwnd, HRGN damage) {
 // ---- pointer ---------------------------------------------------------------------
 
 void X11Backend::Grab(::Window xid) {
-  XGrabPointer(m_conn->display(), xid, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-               GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  XGrabPointer(m_conn->display(), xid, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+               GrabModeAsync, None, None, CurrentTime);
   XFlush(m_conn->display());
 }
 

@@ -115,11 +115,11 @@ class X11Backend final : public Backend {
   RECT m_workArea{};
   bool m_pointerSeeded = false;
   DWORD m_lastInput = 0;
-  bool m_wmStates = false;  // a window manager runs that can iconify
-  bool m_wmMoves = false;   // ... and can move a window for us
-  bool m_wmActivates = false;  // ... takes _NET_ACTIVE_WINDOW
-  bool m_wmRestacks = false;   // ... takes _NET_RESTACK_WINDOW
-  bool m_mapping = false;      // MapPendingWindows runs
+  bool m_wmStates = false;       // a window manager runs that can iconify
+  bool m_wmMoves = false;        // ... and can move a window for us
+  bool m_wmActivates = false;    // ... takes _NET_ACTIVE_WINDOW
+  bool m_wmRestacks = false;     // ... takes _NET_RESTACK_WINDOW
+  bool m_mapping = false;        // MapPendingWindows runs
   unsigned long m_userTime = 0;  // server time of the last press of a button or key
   bool m_compositing = false;    // a compositing manager owns _NET_WM_CM_Sn
   DWORD m_compositorCheckedAt = 0;

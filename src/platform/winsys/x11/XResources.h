@@ -63,8 +63,7 @@ class UniqueXid {
   UniqueXid() = default;
   UniqueXid(Display* display, XID id) noexcept : m_display(display), m_id(id) {}
   ~UniqueXid() { reset(); }
-  UniqueXid(UniqueXid&& other) noexcept
-      : m_display(other.m_display), m_id(std::exchange(other.m_id, XID(None))) {}
+  UniqueXid(UniqueXid&& other) noexcept : m_display(other.m_display), m_id(std::exchange(other.m_id, XID(None))) {}
   UniqueXid& operator=(UniqueXid&& other) noexcept {
     if (this != &other) {
       reset();
