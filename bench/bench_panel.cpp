@@ -26,7 +26,7 @@
 #include "platform/base/Strings.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/winsys/Headless.h"
-#include "XvfbServer.h"
+#include "../tests/support/XvfbServer.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ bool WaitUntilSettled(pid_t pid) {
 double g_panelRssMiB = 0;
 
 void BM_ResidentMemoryOnX11(benchmark::State& state) {
-  XvfbServer xvfb;
+  testsupport::XvfbServer xvfb;
   const std::string display = xvfb.Start();
   if (display.empty()) return state.SkipWithError("no X server (Xvfb) could be started");
   const pid_t panel = SpawnPanel(display);

@@ -16,7 +16,7 @@
 #include "platform/winsys/User.h"
 #include "platform/winsys/x11/RawPut.h"
 #include "platform/winsys/x11/X11Platform.h"
-#include "XvfbServer.h"
+#include "../tests/support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +34,7 @@ using namespace win;
 constexpr int kWidth = 1019;
 constexpr int kHeight = 559;
 
-XvfbServer g_xvfb;
+testsupport::XvfbServer g_xvfb;
 HWND g_window = 0;
 HBITMAP g_frame = 0;
 

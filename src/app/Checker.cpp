@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "app/PanelLayout.h"
 #include "app/PluginVersion.h"
 #include "gui/graphics/ImageDecoder.h"
 #include "gui/widgets/Common.h"
@@ -49,13 +50,11 @@ Picture CheckPicture(Problems& out, const std::string& folder, const std::string
   return {true, int(info.bmWidth), int(info.bmHeight)};
 }
 
-constexpr int kPanelW = 1019, kPanelH = 559;
-
 void FitsPanel(Problems& out, const std::string& path, const Picture& p, int x, int y, const char* use) {
-  if (!p.ok || (x + p.width <= kPanelW && y + p.height <= kPanelH)) return;
+  if (!p.ok || (x + p.width <= kPanelWidth && y + p.height <= kPanelHeight)) return;
   out.push_back(Warning(path, std::string(use) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                                  Size(p.width, p.height) + " and reaches beyond the " + Size(kPanelW, kPanelH) +
-                                  " panel"));
+                                  Size(p.width, p.height) + " and reaches beyond the " +
+                                  Size(kPanelWidth, kPanelHeight) + " panel"));
 }
 
 void CheckButton(Problems& out, const std::string& images, const char* prefix, int x, int y, const char* use) {
@@ -80,17 +79,17 @@ void CheckButton(Problems& out, const std::string& images, const char* prefix, i
 void CheckSkin(Problems& out, const std::string& programFolder) {
   const std::string images = programFolder + "image/";
   const Picture skin = CheckPicture(out, images, "Monitor/big_bg02_for_tuning.png", "the panel's skin");
-  if (skin.ok && (skin.width != kPanelW || skin.height != kPanelH)) {
+  if (skin.ok && (skin.width != kPanelWidth || skin.height != kPanelHeight)) {
     out.push_back(Warning(images + "Monitor/big_bg02_for_tuning.png",
-                          "is " + Size(skin.width, skin.height) + "; the panel is " + Size(kPanelW, kPanelH) +
+                          "is " + Size(skin.width, skin.height) + "; the panel is " + Size(kPanelWidth, kPanelHeight) +
                               " and shows the skin from its top left corner"));
   }
-  CheckButton(out, images, "x", 990, 8, "the close button");
-  CheckButton(out, images, "small", 955, 5, "the minimize button");
+  CheckButton(out, images, "x", kCloseButtonLeft, kCloseButtonTop, "the close button");
+  CheckButton(out, images, "small", kMinimizeButtonLeft, kMinimizeButtonTop, "the minimize button");
   const Picture logo = CheckPicture(out, images, "AppFrame/Tarvo_logo01.png", "the logo");
-  FitsPanel(out, images + "AppFrame/Tarvo_logo01.png", logo, 0, 0, "the logo");
+  FitsPanel(out, images + "AppFrame/Tarvo_logo01.png", logo, kLogoLeft, kLogoTop, "the logo");
   const Picture info = CheckPicture(out, images, "AppFrame/APInfoLine.png", "the information line");
-  FitsPanel(out, images + "AppFrame/APInfoLine.png", info, 0, 10, "the information line");
+  FitsPanel(out, images + "AppFrame/APInfoLine.png", info, 0, kInfoLineTop, "the information line");
   const Picture left = CheckPicture(out, images, "left_bg01.png", "the left strip of plug-in backgrounds");
   const Picture right = CheckPicture(out, images, "right_bg01.png", "the right strip of plug-in backgrounds");
   if (left.ok && right.ok && left.height != right.height) {
@@ -102,18 +101,25 @@ void CheckSkin(Problems& out, const std::string& programFolder) {
   CheckPicture(out, images, "Monitor/popup_black_bg.png", "the mask over the panel");
 }
 
+// Loads a library as the panel would; a problem saying why when the loader
+// refuses it.
+win::HMODULE LoadOrReport(Problems& out, const std::string& path) {
+  win::HMODULE module = win::LoadLibraryA(path.c_str());
+  if (!module) {
+    const char* error = dlerror();
+    out.push_back(Error(path, std::string("the loader refused it: ") + (error ? error : "unknown error")));
+  }
+  return module;
+}
+
 void CheckPixolo(Problems& out, const std::string& programFolder) {
   const std::string path = programFolder + "Pixolo.dll";
   if (std::string problem = PluginFileProblem(path); !problem.empty()) {
     out.push_back(Error(path, problem + " (the PNG reader the panel loads)"));
     return;
   }
-  win::HMODULE module = win::LoadLibraryA(path.c_str());
-  if (!module) {
-    const char* error = dlerror();
-    out.push_back(Error(path, std::string("the loader refused it: ") + (error ? error : "unknown error")));
-    return;
-  }
+  win::HMODULE module = LoadOrReport(out, path);
+  if (!module) return;
   for (const char* name : {"ReadPngEx", "FreePngData", "WritePngEx", "AllocatePngData"}) {
     if (!win::GetProcAddress(module, name)) out.push_back(Error(path, std::string("exports no ") + name));
   }
@@ -127,12 +133,8 @@ void CheckPlugin(Problems& out, std::u16string_view programFolder) {
   }
   // Loading runs the plug-in's static constructors, as the panel would; no
   // command is sent.
-  win::HMODULE module = win::LoadLibraryA(path.c_str());
-  if (!module) {
-    const char* error = dlerror();
-    out.push_back(Error(path, std::string("the loader refused it: ") + (error ? error : "unknown error")));
-    return;
-  }
+  win::HMODULE module = LoadOrReport(out, path);
+  if (!module) return;
   if (!win::GetProcAddress(module, "Command")) out.push_back(Error(path, MissingCommandCause(module)));
   if (const app::PluginVersionCheck version = app::CheckPluginVersion(module); !version.accepted)
     out.push_back(Error(path, version.reason));

@@ -61,9 +61,6 @@ class Poster {
   Atom m_type = None;
 };
 
-// The panel and the demo application's two windows.
-constexpr std::size_t kDemoWindows = 3;
-
 class ForeignMessageTest : public X11Test {};
 
 TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient) {

@@ -19,9 +19,6 @@ using namespace win;
 
 class PanelTest : public X11Test {
  protected:
-  // The panel and the demo application's two windows.
-  static constexpr std::size_t kDemoWindows = 3;
-
   std::unique_ptr<Background> Start(const ProgramFolder& folder) {
     // The panel's exit status is what these tests check; leak reports of the
     // sanitizer would replace it.

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 constexpr int kPanelW = 1019, kPanelH = 559;
 constexpr int kPanelX = (1920 - kPanelW) / 2, kPanelY = (1080 - kPanelH) / 2;
 constexpr win::POINT kClose{990 + 6, 8 + 6}, kMinimize{955 + 6, 5 + 6};
+// The windows a running panel with the demo application shows: the panel and
+// the demo's two.
+constexpr std::size_t kDemoWindows = 3;
 
 // A program folder: the staged program and kit, the skin, and one application.
 class ProgramFolder {

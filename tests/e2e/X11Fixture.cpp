@@ -35,27 +35,8 @@ std::vector<char*> Argv(const std::vector<std::string>& argv) {
   return out;
 }
 
-// Waits for a child up to `timeoutMs`; its exit status, or nullopt.
-std::optional<int> WaitChild(pid_t pid, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (r < 0) return -1;
-    if (Clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-void StopChild(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  if (!WaitChild(pid, 3000)) {
-    kill(pid, SIGKILL);
-    WaitChild(pid, 3000);
-  }
-}
+using testsupport::StopChild;
+using testsupport::WaitChild;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -76,56 +57,14 @@ win::x11::X11Backend* Backend() { return dynamic_cast<win::x11::X11Backend*>(&wi
 }  // namespace
 
 std::optional<Xvfb> Xvfb::Start(int width, int height, const std::string& framebufferDir) {
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::vector<std::string> argv = {
-      "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "+extension", "SHAPE", "-br", "-nolisten",
-      "tcp",  "-noreset"};
-  if (!framebufferDir.empty()) {
-    argv.push_back("-fbdir");
-    argv.push_back(framebufferDir);
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  auto args = Argv(argv);
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return std::nullopt;
-  }
-  // The server writes its display number once it accepts connections.
-  std::string number;
-  auto deadline = Clock::now() + std::chrono::seconds(15);
-  while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[32];
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    number.append(buf, std::size_t(n));
-  }
-  close(fds[0]);
-  if (number.find('\n') == std::string::npos) {
-    StopChild(pid);
-    return std::nullopt;
-  }
+  testsupport::XvfbOptions options;
+  options.width = width;
+  options.height = height;
+  options.extraArgs = {"+extension", "SHAPE", "-br", "-noreset"};
+  if (!framebufferDir.empty()) options.extraArgs.insert(options.extraArgs.end(), {"-fbdir", framebufferDir});
   Xvfb x;
-  x.m_pid = pid;
-  x.m_name = ":";
-  x.m_name.append(number, 0, number.find('\n'));
+  if (x.m_server.Start(options).empty()) return std::nullopt;
   return x;
-}
-
-void Xvfb::Stop() {
-  StopChild(m_pid);
-  m_pid = -1;
 }
 
 RunResult RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
@@ -381,6 +320,54 @@ void X11Test::SaveShot(const std::string& name) const {
   if (!shot) return;
   win::headless::WriteBitmapPng(shot, ArtifactPath(name + ".png"));
   win::DeleteObject(shot);
+}
+
+void X11Test::Sync() {
+  auto* b = dynamic_cast<win::x11::X11Backend*>(&win::CurrentBackend());
+  ASSERT_NE(b, nullptr);
+  PumpUntil([] { return true; }, 0);
+  XSync(b->connection().display(), False);
+  PumpUntil([] { return true; }, 0);
+}
+
+bool X11Test::ShowAndWait(win::HWND hwnd, int cmd) {
+  win::ShowWindow(hwnd, cmd);
+  return PumpUntil([&] { return QueryWindow(Xid(hwnd)).viewable; });
+}
+
+bool X11Test::PointerFence(win::HWND hwnd, win::POINT screen) {
+  win::POINT client = screen;
+  win::ScreenToClient(hwnd, &client);
+  Xdo({"mousemove", std::to_string(screen.x), std::to_string(screen.y)});
+  return PumpUntil([&] {
+    for (const Rec& r : s_log) {
+      if (r.hwnd != hwnd) continue;
+      if (r.msg == win::WM_MOUSEMOVE && r.lp == win::MAKELPARAM(client.x, client.y)) return true;
+      if (r.msg == win::WM_NCMOUSEMOVE && r.lp == win::MAKELPARAM(screen.x, screen.y)) return true;
+    }
+    return false;
+  });
+}
+
+std::optional<win::COLORREF> X11Test::ScreenPixel(int x, int y) const {
+  if (!m_xvfb) return std::nullopt;
+  Display* d = XOpenDisplay(m_xvfb->name().c_str());
+  if (!d) return std::nullopt;
+  // An 8-bit channel of an X pixel value.
+  auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (!mask) return win::BYTE(0);
+    unsigned long v = (pixel & mask) >> __builtin_ctzl(mask);
+    int bits = __builtin_popcountl(mask);
+    return win::BYTE(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
+  };
+  std::optional<win::COLORREF> out;
+  if (XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap)) {
+    unsigned long p = image->f.get_pixel(image, 0, 0);
+    out = win::RGB(channel(p, image->red_mask), channel(p, image->green_mask), channel(p, image->blue_mask));
+    image->f.destroy_image(image);
+  }
+  XCloseDisplay(d);
+  return out;
 }
 
 }  // namespace e2e

@@ -4,6 +4,8 @@
 // xprop, xwininfo) with time limits, and stops the server at the end.
 #include "platform/winsys/User.h"
 
+#include "../support/XvfbServer.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -14,9 +16,6 @@
 #include <string>
 #include <vector>
 
-// After gtest: Xlib defines macros (None) that gtest uses as names.
-#include "platform/winsys/x11/X11Backend.h"
-
 namespace e2e {
 
 class Xvfb {
@@ -25,12 +24,11 @@ class Xvfb {
   // `framebufferDir`: where the server keeps its screen as an XWD file (what
   // a user sees, translucent windows included), or empty.
   static std::optional<Xvfb> Start(int width = 1920, int height = 1080, const std::string& framebufferDir = "");
-  void Stop();
-  const std::string& name() const { return m_name; }
+  void Stop() { m_server.Stop(); }
+  const std::string& name() const { return m_server.display(); }
 
  private:
-  pid_t m_pid = -1;
-  std::string m_name;
+  testsupport::XvfbServer m_server;
 };
 
 struct RunResult {
@@ -133,53 +131,5 @@ class X11Test : public ::testing::Test {
  private:
   static win::LRESULT Proc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
 };
-
-inline void X11Test::Sync() {
-  auto* b = dynamic_cast<win::x11::X11Backend*>(&win::CurrentBackend());
-  ASSERT_NE(b, nullptr);
-  PumpUntil([] { return true; }, 0);
-  XSync(b->connection().display(), False);
-  PumpUntil([] { return true; }, 0);
-}
-
-inline bool X11Test::ShowAndWait(win::HWND hwnd, int cmd) {
-  win::ShowWindow(hwnd, cmd);
-  return PumpUntil([&] { return QueryWindow(Xid(hwnd)).viewable; });
-}
-
-inline bool X11Test::PointerFence(win::HWND hwnd, win::POINT screen) {
-  win::POINT client = screen;
-  win::ScreenToClient(hwnd, &client);
-  Xdo({"mousemove", std::to_string(screen.x), std::to_string(screen.y)});
-  return PumpUntil([&] {
-    for (const Rec& r : s_log) {
-      if (r.hwnd != hwnd) continue;
-      if (r.msg == win::WM_MOUSEMOVE && r.lp == win::MAKELPARAM(client.x, client.y)) return true;
-      if (r.msg == win::WM_NCMOUSEMOVE && r.lp == win::MAKELPARAM(screen.x, screen.y)) return true;
-    }
-    return false;
-  });
-}
-
-inline std::optional<win::COLORREF> X11Test::ScreenPixel(int x, int y) const {
-  if (!m_xvfb) return std::nullopt;
-  Display* d = XOpenDisplay(m_xvfb->name().c_str());
-  if (!d) return std::nullopt;
-  // An 8-bit channel of an X pixel value.
-  auto channel = [](unsigned long pixel, unsigned long mask) {
-    if (!mask) return win::BYTE(0);
-    unsigned long v = (pixel & mask) >> __builtin_ctzl(mask);
-    int bits = __builtin_popcountl(mask);
-    return win::BYTE(bits >= 8 ? v >> (bits - 8) : v << (8 - bits));
-  };
-  std::optional<win::COLORREF> out;
-  if (XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap)) {
-    unsigned long p = image->f.get_pixel(image, 0, 0);
-    out = win::RGB(channel(p, image->red_mask), channel(p, image->green_mask), channel(p, image->blue_mask));
-    image->f.destroy_image(image);
-  }
-  XCloseDisplay(d);
-  return out;
-}
 
 }  // namespace e2e

@@ -31,6 +31,18 @@ std::map<HWND, std::thread::id>& WindowThreads() {
   static auto* threads = new std::map<HWND, std::thread::id>;
   return *threads;
 }
+
+// A message stamped with the time, without the pointer position (which only
+// the window system's thread may read).
+MSG Stamped(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  MSG m{};
+  m.hwnd = hwnd;
+  m.message = msg;
+  m.wParam = wp;
+  m.lParam = lp;
+  m.time = CurrentBackend().Now();
+  return m;
+}
 }  // namespace
 
 void RegisterWindowThread(HWND hwnd, std::thread::id thread) {
@@ -45,12 +57,7 @@ void UnregisterWindowThread(HWND hwnd) {
 
 bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool first) {
   std::thread::id self = std::this_thread::get_id();
-  MSG m{};
-  m.hwnd = hwnd;
-  m.message = msg;
-  m.wParam = wp;
-  m.lParam = lp;
-  m.time = CurrentBackend().Now();
+  MSG m = Stamped(hwnd, msg, wp, lp);
   {
     std::lock_guard lock(QueueMutex());
     std::thread::id thread = self;
@@ -84,12 +91,7 @@ bool Matches(const MSG& m, HWND filter, UINT min, UINT max) {
 }
 
 MSG Make(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  MSG m{};
-  m.hwnd = hwnd;
-  m.message = msg;
-  m.wParam = wp;
-  m.lParam = lp;
-  m.time = CurrentBackend().Now();
+  MSG m = Stamped(hwnd, msg, wp, lp);
   m.pt = VlPoint{S().pointer.x, S().pointer.y};
   return m;
 }

@@ -222,6 +222,19 @@ void ReferencePaint(TBitmap* target, bool onCanvas, const Char* text, const TRec
 // the rectangle inside the target and reaching over its edges. Layer mode
 // puts the image itself in the target, so the image is compared byte for
 // byte there.
+// A painter's target and the reference rule's: the same noise, each with the
+// case's font in `color`; every call takes the next seed.
+struct Targets {
+  std::unique_ptr<TBitmap> fast, reference;
+};
+Targets NoisyTargets(const TextCase& c, TColor color, int w, int h, std::uint32_t& seed) {
+  Targets t{Noise(w, h, seed), Noise(w, h, seed)};
+  ++seed;
+  SetFont(t.fast.get(), c.face, c.height, color, c.style);
+  SetFont(t.reference.get(), c.face, c.height, color, c.style);
+  return t;
+}
+
 TEST(TextImageFastPath, PlainPainterEqualsTheReferenceRule) {
   std::vector<std::u16string> texts;
   std::uint32_t seed = 5000;
@@ -231,12 +244,7 @@ TEST(TextImageFastPath, PlainPainterEqualsTheReferenceRule) {
       for (bool onCanvas : {false, true}) {
         for (int mode = 0; mode < 3; ++mode) {
           const bool layer = mode == 2, alpha = mode != 0;
-          const int tw = std::max(c.w, 0) + 12, th = std::max(c.h, 0) + 8;
-          auto fast = Noise(tw, th, seed);
-          auto reference = Noise(tw, th, seed);
-          ++seed;
-          SetFont(fast.get(), c.face, c.height, c.color, c.style);
-          SetFont(reference.get(), c.face, c.height, c.color, c.style);
+          auto [fast, reference] = NoisyTargets(c, c.color, std::max(c.w, 0) + 12, std::max(c.h, 0) + 8, seed);
           if (onCanvas)
             SharedTextPainter()->PaintText(fast->Canvas(), c.text, rect, c.format, layer, alpha);
           else
@@ -335,14 +343,10 @@ TEST(TextImageFastPath, GlowPaintersEqualTheReferenceRule) {
     const TRect rects[] = {TRect(6, 4, 6 + c.w + 2 * int(g.radius), 4 + c.h + 2 * int(g.radius)),
                            TRect(-9, -2, c.w - 9, c.h - 2)};
     for (const TRect& rect : rects) {
+      const int tw = std::max(rect.Right, 0) + 12, th = std::max(rect.Bottom, 0) + 8;
       for (bool onCanvas : {false, true}) {
         for (bool alpha : {true, false}) {
-          const int tw = std::max(rect.Right, 0) + 12, th = std::max(rect.Bottom, 0) + 8;
-          auto fast = Noise(tw, th, seed);
-          auto reference = Noise(tw, th, seed);
-          ++seed;
-          SetFont(fast.get(), c.face, c.height, c.color, c.style);
-          SetFont(reference.get(), c.face, c.height, c.color, c.style);
+          auto [fast, reference] = NoisyTargets(c, c.color, tw, th, seed);
           auto painter = std::make_unique<TOuterGlowTextPainter>();
           painter->m_radius = g.radius;
           painter->m_offset = g.offset;
@@ -363,12 +367,7 @@ TEST(TextImageFastPath, GlowPaintersEqualTheReferenceRule) {
       // The radiate painter alone, in layer mode too.
       for (int mode = 0; mode < 3; ++mode) {
         const bool layer = mode == 2, alpha = mode != 0;
-        const int tw = std::max(rect.Right, 0) + 12, th = std::max(rect.Bottom, 0) + 8;
-        auto fast = Noise(tw, th, seed);
-        auto reference = Noise(tw, th, seed);
-        ++seed;
-        SetFont(fast.get(), c.face, c.height, g.color, c.style);
-        SetFont(reference.get(), c.face, c.height, g.color, c.style);
+        auto [fast, reference] = NoisyTargets(c, g.color, tw, th, seed);
         auto painter = std::make_unique<TRadiateTextPainter>();
         painter->m_radius = g.radius;
         painter->m_opacity = g.opacity;

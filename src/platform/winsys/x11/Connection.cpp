@@ -154,27 +154,37 @@ bool Connection::WindowManagerSupports(Atom atom) const {
   return false;
 }
 
-std::string Connection::ReadString(::Window w, Atom property, Atom type) const {
+namespace {
+
+// A window property as the server holds it, when it has the type and format
+// asked for (nothing otherwise); `count` items of that format.
+XMemory<unsigned char> ReadProperty(Display* d, ::Window w, Atom property, Atom type, int wantFormat,
+                                    unsigned long& count) {
   Atom actual = None;
   int format = 0;
-  unsigned long count = 0, after = 0;
+  unsigned long after = 0;
   unsigned char* raw = nullptr;
-  ErrorTrap trap(display());
-  int status = XGetWindowProperty(display(), w, property, 0, 4096, False, type, &actual, &format, &count, &after, &raw);
+  count = 0;
+  ErrorTrap trap(d);
+  int status = XGetWindowProperty(d, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &raw);
   XMemory<unsigned char> data(raw);
-  if (status != Success || !data || format != 8 || actual != type) return {};
+  if (status != Success || !data || format != wantFormat || actual != type) return {};
+  return data;
+}
+
+}  // namespace
+
+std::string Connection::ReadString(::Window w, Atom property, Atom type) const {
+  unsigned long count = 0;
+  XMemory<unsigned char> data = ReadProperty(display(), w, property, type, 8, count);
+  if (!data) return {};
   return std::string(reinterpret_cast<const char*>(data.get()), count);
 }
 
 std::vector<long> Connection::ReadCardinals(::Window w, Atom property, Atom type) const {
-  Atom actual = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* raw = nullptr;
-  ErrorTrap trap(display());
-  int status = XGetWindowProperty(display(), w, property, 0, 4096, False, type, &actual, &format, &count, &after, &raw);
-  XMemory<unsigned char> data(raw);
-  if (status != Success || !data || format != 32 || actual != type) return {};
+  unsigned long count = 0;
+  XMemory<unsigned char> data = ReadProperty(display(), w, property, type, 32, count);
+  if (!data) return {};
   // Format 32 properties arrive as an array of long, whatever its width.
   const long* v = reinterpret_cast<const long*>(data.get());
   return std::vector<long>(v, v + count);
