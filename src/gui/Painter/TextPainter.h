@@ -48,6 +48,14 @@ class TTextPainter {
   virtual ~TTextPainter() = default;
 };
 
+// A text painter held by the kit object that created it. Painters are given
+// back with Release(), their own protocol, never deleted directly.
+struct ReleasePainter {
+  void operator()(TTextPainter* painter) const { painter->Release(); }
+};
+template <class Painter>
+using HeldPainter = std::unique_ptr<Painter, ReleasePainter>;
+
 // The process-wide plain painter, created on first use and never destroyed.
 TTextPainter* SharedTextPainter();
 

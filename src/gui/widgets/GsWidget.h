@@ -30,14 +30,6 @@ namespace gs {
 class GsCustomControl;
 class GsTextRadiationEffect;
 
-// A text painter held by the kit object that created it. Painters are given
-// back with Release(), their own protocol, never deleted directly.
-struct ReleasePainter {
-  void operator()(TTextPainter* painter) const { painter->Release(); }
-};
-template <class Painter>
-using HeldPainter = std::unique_ptr<Painter, ReleasePainter>;
-
 // Copies an outer-glow painter's settings (opacity, radius, spread, colour and
 // offset) to another: settings objects that are views of a painter assign
 // through it.
