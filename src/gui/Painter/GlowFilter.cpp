@@ -42,20 +42,19 @@ void OuterGlowFilterFactory::SetStrength(float value) {
 
 Filter* OuterGlowFilterFactory::GetFilter(std::uint32_t r, std::uint32_t c) {
   VL_ASSERT(r == c);
-  if (m_filter && std::uint32_t(m_filter->RowRadius()) == r) return m_filter;
+  if (m_filter && std::uint32_t(m_filter->RowRadius()) == r) return m_filter.get();
   InvalidateFilter();
-  m_filter = BuildFilter(r).release();
-  return m_filter;
+  m_filter = BuildFilter(r);
+  return m_filter.get();
 }
 
 void OuterGlowFilterFactory::ReleaseFilter(Filter* filter) {
-  if (filter && filter != m_filter) delete filter;
+  // Filters are handed out and back as raw pointers; only one that is not
+  // the cached one is the caller's to give up.
+  if (filter && filter != m_filter.get()) delete filter;
 }
 
-void OuterGlowFilterFactory::InvalidateFilter() {
-  delete m_filter;
-  m_filter = nullptr;
-}
+void OuterGlowFilterFactory::InvalidateFilter() { m_filter.reset(); }
 
 std::unique_ptr<NeighborWeightedFilter> OuterGlowFilterFactory::BuildFilter(std::uint32_t radius) const {
   const int r = int(radius);

@@ -85,7 +85,7 @@ class OuterGlowFilterFactory : public FilterFactory {
  private:
   float m_spreadRatio = 0.0f;
   float m_strength = 1.0f;
-  NeighborWeightedFilter* m_filter = nullptr;
+  std::unique_ptr<NeighborWeightedFilter> m_filter;
 };
 
 // Runs `filter` over the `rows` x `columns` area of `input` starting at
