@@ -4,6 +4,18 @@
 // AVX2 shuffles stay within 128-bit halves, so the 16 lanes of a channel
 // plane hold the pixels in the order 0-3, 8-11, 4-7, 12-15; the destination
 // is read and written in the same order.
+//
+// Each 16-bit lane of a channel holds the source and the destination byte,
+// both less 128 (signed bytes), and one byte multiply-add (vpmaddubsw) with
+// two unsigned weights w and x gives w (s - 128) + x (d - 128), which lies
+// within a signed 16-bit lane whenever w + x <= 255. Adding 128 (w + x) back
+// gives w s + x d. At full opacity the weights are a and 255 - a, and
+// a s + (255 - a) d is floor(n / 255) itself (e = 0); otherwise the weights
+// are (hs, hd) and (rs, rd).
+//
+// Groups of transparent pixels are skipped, and at full opacity groups of
+// opaque ones copied. The last pixels of a chunk go through the same steps in
+// a 16-pixel buffer.
 #include "gui/graphics/PixelRowsX86.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -21,6 +33,20 @@ namespace {
 constexpr int kPixels = 16;
 static_assert(kBlendChunk % kPixels == 0);
 
+// For each set of marks among eight pixels: the offsets of the marked ones in
+// increasing order, and how many there are.
+struct MarkList {
+  alignas(16) std::uint16_t offsets[256][8] = {};
+  std::uint8_t count[256] = {};
+  constexpr MarkList() {
+    for (int marks = 0; marks < 256; ++marks)
+      for (int bit = 0; bit < 8; ++bit)
+        if (marks >> bit & 1) offsets[marks][count[marks]++] = std::uint16_t(bit);
+  }
+};
+
+constexpr MarkList kMarkList;
+
 // floor(x / 255) for every 16-bit x.
 VL_AVX2 inline __m256i Divide255(__m256i x) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(short(0x8081))), 7);
@@ -31,20 +57,41 @@ VL_AVX2 inline __m256i Is255Times(__m256i x, __m256i q) {
   return _mm256_cmpeq_epi16(x, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
 }
 
-// Marks the pixels of set lanes, lane order being pixels 0-3, 8-11, 4-7,
-// 12-15; `first` is a multiple of 16.
-VL_AVX2 inline void Mark(std::uint8_t* marks, __m256i lanes, int first) {
-  // One bit per lane: lanes 0-7 in bits 0-7, lanes 8-15 in bits 16-23.
-  const unsigned b = unsigned(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, _mm256_setzero_si256())));
-  const std::uint16_t pixels = std::uint16_t((b & 0xF) | ((b >> 12) & 0xF0) | ((b << 4) & 0xF00) | ((b >> 8) & 0xF000));
-  std::memcpy(marks + first / 8, &pixels, sizeof pixels);
+// w s + x d for the byte pairs (s - 128, d - 128) of `pairs` and the weights
+// (w, x) of `weights`; `bias` is 128 (w + x).
+VL_AVX2 inline __m256i WeightedSum(__m256i weights, __m256i pairs, __m256i bias) {
+  return _mm256_add_epi16(_mm256_maddubs_epi16(weights, pairs), bias);
 }
 
-// Blends `count` pixels (at most kBlendChunk) and marks the ones left to the
-// rule, the last count % 16 among them; their destination bytes stay as they
-// were.
+// Writes 16 BGR pixels: `first` holds pixels 0-3 and 4-7 in the low 12 bytes
+// of its halves, `second` pixels 8-11 and 12-15.
+VL_AVX2 inline void StorePixels(std::uint8_t* dp, __m256i first, __m256i second) {
+  const __m256i firstSix = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0);
+  const __m256i lastSix = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1);
+  const __m256i tail = _mm256_permutevar8x32_epi32(second, lastSix);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp),
+                      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(first, firstSix), tail, 0xC0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 32), _mm256_castsi256_si128(tail));
+}
+
+// Blends 16 pixels and lists the ones left to the rule, as `first` plus their
+// index; their destination bytes stay as they were. Writes eight entries past
+// the listed ones. Returns how many it listed.
 template <bool kFullOpacity>
-VL_AVX2 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity, std::uint8_t* marks) {
+VL_AVX2 inline int BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m256i opacityLanes, std::uint16_t* listed,
+                              int first) {
+  const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp));
+  const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + 32));
+  // Transparent pixels keep the destination exactly: f = 0 and g = 1.
+  if (_mm256_testz_si256(_mm256_or_si256(s0, s1), alphaBytes)) return 0;
+  if (kFullOpacity && _mm256_testc_si256(_mm256_and_si256(s0, s1), alphaBytes)) {
+    // Opaque pixels at full opacity take the source exactly: f = 1, g = 0.
+    const __m256i dropAlpha = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                               8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    StorePixels(dp, _mm256_shuffle_epi8(s0, dropAlpha), _mm256_shuffle_epi8(s1, dropAlpha));
+    return 0;
+  }
   // Four BGRA pixels of a half to blue, green, red and alpha quarters.
   const __m256i groupSource = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
                                                9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -57,83 +104,106 @@ VL_AVX2 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::
   // Blue, green and red quarters back to four BGR pixels.
   const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2,
                                               6, 10, 3, 7, 11, -1, -1, -1, -1);
-  const __m256i firstSix = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0);
-  const __m256i lastSix = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1);
-  const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
-  const __m256i opacityLanes = _mm256_set1_epi16(opacity);
-  int i = 0;
-  for (; i + kPixels <= count; i += kPixels) {
-    const std::uint8_t* sp = s + 4 * i;
-    std::uint8_t* dp = d + 3 * i;
-    const __m256i S0 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp)), groupSource);
-    const __m256i S1 = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + 32)), groupSource);
-    const __m256i blueGreen = _mm256_unpacklo_epi32(S0, S1), redAlpha = _mm256_unpackhi_epi32(S0, S1);
-    const __m256i alpha = _mm256_unpackhi_epi8(redAlpha, zero);
-    // Transparent pixels keep the destination exactly: f = 0 and g = 1.
-    const __m256i transparent = _mm256_cmpeq_epi16(alpha, zero);
-    if (_mm256_movemask_epi8(transparent) == -1) continue;
-    // Opaque pixels at full opacity take the source exactly: f = 1, g = 0.
-    const __m256i opaque = kFullOpacity ? _mm256_cmpeq_epi16(alpha, k255) : zero;
-    const __m256i src[3] = {_mm256_unpacklo_epi8(blueGreen, zero), _mm256_unpackhi_epi8(blueGreen, zero),
-                            _mm256_unpacklo_epi8(redAlpha, zero)};
-    const auto load = [](const std::uint8_t* p)
-                          VL_AVX2 { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const __m256i D0 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 12), load(dp)), groupDestination);
-    const __m256i D1 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 32), load(dp + 24)), groupDestinationFrom4);
-    const __m256i dBlueGreen = _mm256_unpacklo_epi32(D0, D1), dRed = _mm256_unpackhi_epi32(D0, D1);
-    const __m256i dst[3] = {_mm256_unpacklo_epi8(dBlueGreen, zero), _mm256_unpackhi_epi8(dBlueGreen, zero),
-                            _mm256_unpacklo_epi8(dRed, zero)};
-    const __m256i settled = _mm256_or_si256(transparent, opaque);
-    __m256i result[3] = {dst[0], dst[1], dst[2]};
-    __m256i whole = zero;
-    if (_mm256_movemask_epi8(settled) != -1) {
-      __m256i hs, hd, rs = zero, rd = zero;
-      if (kFullOpacity) {
-        hs = alpha;
-        hd = _mm256_sub_epi16(k255, alpha);
-      } else {
-        const __m256i c = _mm256_mullo_epi16(alpha, opacityLanes);
-        hs = Divide255(c);
-        rs = _mm256_sub_epi16(c, _mm256_sub_epi16(_mm256_slli_epi16(hs, 8), hs));
-        const __m256i remainder = _mm256_xor_si256(_mm256_cmpeq_epi16(rs, zero), _mm256_set1_epi16(-1));
-        // A remainder borrows one from hd: 65025 - c = 255 (254 - hs) + (255 - rs).
-        hd = _mm256_add_epi16(_mm256_sub_epi16(k255, hs), remainder);
-        rd = _mm256_and_si256(remainder, _mm256_sub_epi16(k255, rs));
-      }
-      for (int c = 0; c < 3; ++c) {
-        __m256i n255 = _mm256_add_epi16(_mm256_mullo_epi16(dst[c], hd), _mm256_mullo_epi16(src[c], hs));
-        __m256i isWhole = _mm256_set1_epi16(-1);
-        if (!kFullOpacity) {
-          const __m256i e = _mm256_add_epi16(_mm256_mullo_epi16(dst[c], rd), _mm256_mullo_epi16(src[c], rs));
-          const __m256i eQuotient = Divide255(e);
-          isWhole = Is255Times(e, eQuotient);
-          n255 = _mm256_add_epi16(n255, eQuotient);
-        }
-        result[c] = Divide255(n255);
-        whole = _mm256_or_si256(whole, _mm256_and_si256(isWhole, Is255Times(n255, result[c])));
-      }
-      whole = _mm256_andnot_si256(settled, whole);
-      Mark(marks, whole, i);
-    }
-    // The marked pixels keep all three channels for the rule to read.
-    const __m256i keep = _mm256_or_si256(_mm256_andnot_si256(opaque, settled), whole);
+  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi16(-1), k255 = _mm256_set1_epi16(255);
+  const __m256i signBits = _mm256_set1_epi8(char(0x80));
+
+  const __m256i S0 = _mm256_shuffle_epi8(s0, groupSource), S1 = _mm256_shuffle_epi8(s1, groupSource);
+  // Bytes, per half: blue then green, and red then alpha, of pixels 0-3 and
+  // 8-11 (4-7 and 12-15 in the high half).
+  const __m256i blueGreen = _mm256_unpacklo_epi32(S0, S1), redAlpha = _mm256_unpackhi_epi32(S0, S1);
+  const auto load = [](const std::uint8_t* p) VL_AVX2 { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m256i D0 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 12), load(dp)), groupDestination);
+  const __m256i D1 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 32), load(dp + 24)), groupDestinationFrom4);
+  // The destination in the same order, its red bytes followed by zeros.
+  const __m256i dBlueGreen = _mm256_unpacklo_epi32(D0, D1), dRed = _mm256_unpackhi_epi32(D0, D1);
+  // (s - 128, d - 128) per channel.
+  const __m256i sBlueGreen = _mm256_xor_si256(blueGreen, signBits), sRed = _mm256_xor_si256(redAlpha, signBits);
+  const __m256i dSignedBlueGreen = _mm256_xor_si256(dBlueGreen, signBits);
+  const __m256i pairs[3] = {_mm256_unpacklo_epi8(sBlueGreen, dSignedBlueGreen),
+                            _mm256_unpackhi_epi8(sBlueGreen, dSignedBlueGreen),
+                            _mm256_unpacklo_epi8(sRed, _mm256_xor_si256(dRed, signBits))};
+
+  __m256i result[3], whole, settled;
+  if (kFullOpacity) {
+    // Weights (a, 255 - a), biased by 128 * 255.
+    const __m256i weights = _mm256_unpackhi_epi8(redAlpha, _mm256_xor_si256(redAlpha, ones));
+    const __m256i bias = _mm256_set1_epi16(128 * 255);
+    // Transparent and opaque pixels are exact whatever their result.
+    settled = _mm256_or_si256(_mm256_cmpeq_epi16(weights, _mm256_set1_epi16(short(0xFF00))),
+                              _mm256_cmpeq_epi16(weights, k255));
+    whole = zero;
     for (int c = 0; c < 3; ++c) {
-      result[c] = _mm256_blendv_epi8(result[c], dst[c], keep);
-      if (kFullOpacity) result[c] = _mm256_blendv_epi8(result[c], src[c], opaque);
+      const __m256i n255 = WeightedSum(weights, pairs[c], bias);
+      result[c] = Divide255(n255);
+      whole = _mm256_or_si256(whole, Is255Times(n255, result[c]));
     }
-    const __m256i bg = _mm256_shuffle_epi32(_mm256_packus_epi16(result[0], result[1]), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256i red = _mm256_packus_epi16(result[2], result[2]);
-    // Per half: pixels 0-3 (or 4-7) and 8-11 (or 12-15), blue, green, red.
-    const __m256i first = _mm256_shuffle_epi8(_mm256_unpacklo_epi64(bg, red), interleave);
-    const __m256i second =
-        _mm256_shuffle_epi8(_mm256_unpackhi_epi64(bg, _mm256_shuffle_epi32(red, _MM_SHUFFLE(1, 1, 1, 1))), interleave);
-    const __m256i tail = _mm256_permutevar8x32_epi32(second, lastSix);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp),
-                        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(first, firstSix), tail, 0xC0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 32), _mm256_castsi256_si128(tail));
+  } else {
+    const __m256i alpha = _mm256_unpackhi_epi8(redAlpha, zero);
+    settled = _mm256_cmpeq_epi16(alpha, zero);
+    const __m256i c = _mm256_mullo_epi16(alpha, opacityLanes);
+    const __m256i hs = Divide255(c);
+    const __m256i rs = _mm256_sub_epi16(c, _mm256_sub_epi16(_mm256_slli_epi16(hs, 8), hs));
+    const __m256i noRemainder = _mm256_cmpeq_epi16(rs, zero);
+    // A remainder borrows one from hd: 65025 - c = 255 (254 - hs) + (255 - rs).
+    const __m256i hd = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_set1_epi16(254), hs), noRemainder);
+    const __m256i rd = _mm256_andnot_si256(noRemainder, _mm256_sub_epi16(k255, rs));
+    const __m256i high = _mm256_or_si256(hs, _mm256_slli_epi16(hd, 8));
+    const __m256i low = _mm256_or_si256(rs, _mm256_slli_epi16(rd, 8));
+    const __m256i highBias = _mm256_slli_epi16(_mm256_add_epi16(hs, hd), 7);
+    const __m256i lowBias = _mm256_slli_epi16(_mm256_add_epi16(rs, rd), 7);
+    whole = zero;
+    for (int ch = 0; ch < 3; ++ch) {
+      const __m256i e = WeightedSum(low, pairs[ch], lowBias);
+      const __m256i eQuotient = Divide255(e);
+      const __m256i n255 = _mm256_add_epi16(WeightedSum(high, pairs[ch], highBias), eQuotient);
+      result[ch] = Divide255(n255);
+      whole = _mm256_or_si256(whole, _mm256_and_si256(Is255Times(e, eQuotient), Is255Times(n255, result[ch])));
+    }
   }
-  // The last pixels of the chunk follow the rule itself.
-  for (; i < count; ++i) marks[i / 8] |= std::uint8_t(1u << (i % 8));
+  // The marked pixels keep all three channels for the rule to read.
+  const __m256i marked = _mm256_andnot_si256(settled, whole);
+  const __m256i markedBytes = _mm256_packs_epi16(marked, marked);
+  const __m256i bgBytes = _mm256_blendv_epi8(_mm256_packus_epi16(result[0], result[1]), dBlueGreen, markedBytes);
+  const __m256i red = _mm256_blendv_epi8(_mm256_packus_epi16(result[2], result[2]), dRed, markedBytes);
+  const __m256i bg = _mm256_shuffle_epi32(bgBytes, _MM_SHUFFLE(3, 1, 2, 0));
+  // Per half: pixels 0-3 (or 4-7) and 8-11 (or 12-15), blue, green, red.
+  StorePixels(
+      dp, _mm256_shuffle_epi8(_mm256_unpacklo_epi64(bg, red), interleave),
+      _mm256_shuffle_epi8(_mm256_unpackhi_epi64(bg, _mm256_shuffle_epi32(red, _MM_SHUFFLE(1, 1, 1, 1))), interleave));
+
+  // The marks in pixel order, listed without a branch per pixel.
+  const unsigned marks = unsigned(
+      _mm256_movemask_epi8(_mm256_permutevar8x32_epi32(markedBytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0))));
+  const unsigned low = marks & 0xFF, high = (marks >> 8) & 0xFF;
+  const auto list = [](std::uint16_t* at, unsigned set, int from) VL_AVX2 {
+    const __m128i offsets = _mm_load_si128(reinterpret_cast<const __m128i*>(kMarkList.offsets[set]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi16(offsets, _mm_set1_epi16(short(from))));
+  };
+  list(listed, low, first);
+  const int n = kMarkList.count[low];
+  list(listed + n, high, first + 8);
+  return n + kMarkList.count[high];
+}
+
+// Blends `count` pixels (at most kBlendChunk) and lists the ones left to the
+// rule.
+template <bool kFullOpacity>
+VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity, std::uint16_t* listed) {
+  const __m256i opacityLanes = _mm256_set1_epi16(opacity);
+  int n = 0, i = 0;
+  for (; i + kPixels <= count; i += kPixels)
+    n += BlendGroup<kFullOpacity>(d + 3 * i, s + 4 * i, opacityLanes, listed + n, i);
+  if (i < count) {
+    // The last pixels, padded with transparent ones that change nothing.
+    const int rest = count - i;
+    alignas(32) std::uint8_t source[4 * kPixels] = {};
+    std::uint8_t destination[3 * kPixels] = {};
+    std::memcpy(source, s + 4 * i, std::size_t(4 * rest));
+    std::memcpy(destination, d + 3 * i, std::size_t(3 * rest));
+    n += BlendGroup<kFullOpacity>(destination, source, opacityLanes, listed + n, i);
+    std::memcpy(d + 3 * i, destination, std::size_t(3 * rest));
+  }
+  return n;
 }
 
 }  // namespace

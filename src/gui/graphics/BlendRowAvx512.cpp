@@ -6,13 +6,12 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 namespace gs::pixel {
 
 namespace {
 
-#define VL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2")))
+// Every processor with AVX-512 counts bits with POPCNT.
+#define VL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
 
 constexpr int kLanes = 32;
 static_assert(kBlendChunk % kLanes == 0);
@@ -40,6 +39,16 @@ struct Permutations {
 
 const Permutations kPermutations;
 
+// 0, 1, ..., 31: the index of each lane.
+struct LaneIndices {
+  alignas(64) std::uint16_t index[kLanes];
+  constexpr LaneIndices() : index() {
+    for (int i = 0; i < kLanes; ++i) index[i] = std::uint16_t(i);
+  }
+};
+
+constexpr LaneIndices kLaneIndices;
+
 VL_AVX512 inline __m512i Load(const std::uint8_t (&bytes)[64]) { return _mm512_load_si512(bytes); }
 
 // Halves of 512-bit registers, spelled with explicit zeros: the plain casts
@@ -61,11 +70,11 @@ VL_AVX512 inline __mmask32 Is255Times(__m512i x, __m512i q) {
   return _mm512_cmpeq_epi16_mask(x, _mm512_sub_epi16(_mm512_slli_epi16(q, 8), q));
 }
 
-// Blends `count` pixels (at most kBlendChunk) and marks the ones left to the
+// Blends `count` pixels (at most kBlendChunk) and lists the ones left to the
 // rule; their destination bytes stay as they were.
 template <bool kFullOpacity>
-VL_AVX512 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity,
-                          std::uint8_t* marks) {
+VL_AVX512 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity,
+                         std::uint16_t* listed) {
   const __m512i fromSource[4] = {Load(kPermutations.source[0]), Load(kPermutations.source[1]),
                                  Load(kPermutations.source[2]), Load(kPermutations.source[3])};
   const __m512i fromDestination[3] = {Load(kPermutations.destination[0]), Load(kPermutations.destination[1]),
@@ -74,6 +83,8 @@ VL_AVX512 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std
   const __mmask64 lowBytes = 0x5555555555555555ull;
   const __m512i zero = _mm512_setzero_si512(), k255 = _mm512_set1_epi16(255), one = _mm512_set1_epi16(1);
   const __m512i opacityLanes = _mm512_set1_epi16(opacity);
+  const __m512i laneIndices = _mm512_load_si512(kLaneIndices.index);
+  int listedCount = 0;
   for (int i = 0; i < count; i += kLanes) {
     const int n = count - i < kLanes ? count - i : kLanes;
     const std::uint8_t* sp = s + 4 * i;
@@ -134,7 +145,9 @@ VL_AVX512 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std
         whole |= isWhole & Is255Times(n255, result[c]);
       }
       // The marked pixels keep all three channels for the rule to read.
-      std::memcpy(marks + i / 8, &whole, sizeof whole);
+      const __m512i indices = _mm512_add_epi16(laneIndices, _mm512_set1_epi16(short(i)));
+      _mm512_storeu_si512(listed + listedCount, _mm512_maskz_compress_epi16(whole, indices));
+      listedCount += __builtin_popcount(whole);
     }
     for (int c = 0; c < 3; ++c) {
       result[c] = _mm512_mask_mov_epi16(result[c], ~open | whole, dst[c]);
@@ -151,6 +164,7 @@ VL_AVX512 void BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std
       _mm512_mask_storeu_epi8(dp + 64, d1, high);
     }
   }
+  return listedCount;
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 namespace gs::pixel {
 
 __attribute__((target("sse2"))) void PremultiplySse2(std::uint8_t* p, int count) {
@@ -58,33 +56,16 @@ __attribute__((target("avx2"))) void PremultiplyAvx2(std::uint8_t* p, int count)
   PremultiplySse2(p, count - i);
 }
 
-namespace {
-
-// The indices of the marked pixels among the first `count`, in order.
-int ListMarkedPixels(const std::uint8_t* marks, int count, std::uint16_t* listed) {
-  int n = 0;
-  for (int word = 0; 64 * word < count; ++word) {
-    std::uint64_t bits;
-    std::memcpy(&bits, marks + 8 * word, 8);
-    for (; bits; bits &= bits - 1) listed[n++] = std::uint16_t(64 * word + __builtin_ctzll(bits));
-  }
-  return n;
-}
-
-}  // namespace
-
 void BlendInChunks(std::uint8_t* d, const std::uint8_t* s, int count, const BlendFactors& factors,
                    BlendChunkFn fullOpacity, BlendChunkFn otherOpacity, BlendListedFn rule) {
   // f = 0 and g = 1 exactly: nothing changes.
   if (factors.opacity == 0) return;
   const BlendChunkFn pass = factors.opacity == 255 ? fullOpacity : otherOpacity;
-  alignas(8) std::uint8_t marks[kBlendChunk / 8];
-  std::uint16_t listed[kBlendChunk];
+  std::uint16_t listed[kBlendChunk + kListSlack];
   for (int i = 0; i < count; i += kBlendChunk) {
     const int n = count - i < kBlendChunk ? count - i : kBlendChunk;
-    std::memset(marks, 0, sizeof marks);
-    pass(d + 3 * i, s + 4 * i, n, factors.opacity, marks);
-    rule(d + 3 * i, s + 4 * i, listed, ListMarkedPixels(marks, n, listed), count - i, factors);
+    const int marked = pass(d + 3 * i, s + 4 * i, n, factors.opacity, listed);
+    rule(d + 3 * i, s + 4 * i, listed, marked, count - i, factors);
   }
 }
 

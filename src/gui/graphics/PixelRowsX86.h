@@ -24,12 +24,13 @@ namespace gs::pixel {
 
 #if defined(__x86_64__) || defined(__i386__)
 // One pass of a fast kernel over at most kBlendChunk pixels: blends them and
-// marks the pixels it leaves to the rule in `marks`, one bit per pixel from
-// bit 0 of byte 0 (the caller clears them; the pass may write a whole group's
-// bits, zeros included).
+// lists, in increasing order, the pixels it leaves to the rule, whose
+// destination bytes it leaves as they were. Returns how many it listed; it may
+// write up to kListSlack entries past them.
 constexpr int kBlendChunk = 4096;
-using BlendChunkFn = void (*)(std::uint8_t* bgr, const std::uint8_t* bgra, int count, std::uint8_t opacity,
-                              std::uint8_t* marks);
+constexpr int kListSlack = 32;
+using BlendChunkFn = int (*)(std::uint8_t* bgr, const std::uint8_t* bgra, int count, std::uint8_t opacity,
+                             std::uint16_t* listed);
 
 // The rule for the listed pixels of a chunk, eight at a time in double lanes
 // (BlendListedX86.cpp); `end` counts the row's pixels from the chunk's start.
