@@ -47,142 +47,171 @@ struct MarkList {
 
 constexpr MarkList kMarkList;
 
+// The kernel's constants, read from memory where they are used: kept in
+// registers, they would crowd out the pixels, and made afresh (as the compiler
+// does with constants it can see) they would cost instructions. The kernel
+// reaches them through a pointer the compiler cannot see through.
+struct Constants {
+  // Four BGRA pixels of a half to blue, green, red and alpha quarters.
+  alignas(32) std::int8_t groupSource[32] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                             0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+  // Four BGR pixels of a half to blue, green and red quarters; the second
+  // register's high half holds its pixels from byte 4.
+  alignas(32) std::int8_t groupDestination[32] = {0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1,
+                                                  0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1};
+  alignas(32) std::int8_t groupDestinationFrom4[32] = {0, 3, 6,  9,  1, 4, 7,  10, 2, 5, 8,  11, -1, -1, -1, -1,
+                                                       4, 7, 10, 13, 5, 8, 11, 14, 6, 9, 12, 15, -1, -1, -1, -1};
+  // Blue, green and red quarters back to four BGR pixels.
+  alignas(32) std::int8_t interleave[32] = {0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1,
+                                            0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1};
+  // Four BGRA pixels of a half to four BGR pixels.
+  alignas(32) std::int8_t dropAlpha[32] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1};
+  // 32-bit lanes: the first 24 bytes of 12 + 12, the last 24, pixel order.
+  alignas(32) std::int32_t firstSix[8] = {0, 1, 2, 4, 5, 6, 0, 0};
+  alignas(32) std::int32_t lastSix[8] = {2, 4, 5, 6, 0, 0, 0, 1};
+  alignas(32) std::int32_t pixelOrder[8] = {0, 4, 1, 5, 0, 0, 0, 0};
+  alignas(32) std::uint32_t alphaBytes[8] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u,
+                                             0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+  alignas(32) std::uint16_t signBits[16], divide255[16], k255[16], k254[16], bias255[16], bias254[16], transparent[16];
+  alignas(16) std::uint16_t eight[8];
+  constexpr Constants() : signBits(), divide255(), k255(), k254(), bias255(), bias254(), transparent(), eight() {
+    for (int i = 0; i < 16; ++i) {
+      signBits[i] = 0x8080, divide255[i] = 0x8081, k255[i] = 255, k254[i] = 254;
+      bias255[i] = 128 * 255, bias254[i] = 128 * 254;
+      transparent[i] = 0xFF00;  // the weights (a, 255 - a) for a = 0
+      if (i < 8) eight[i] = 8;
+    }
+  }
+};
+
+constexpr Constants kConstants;
+
+template <class T>
+VL_AVX2 inline __m256i Load(const T (&values)[32 / sizeof(T)]) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
+}
+
 // floor(x / 255) for every 16-bit x.
-VL_AVX2 inline __m256i Divide255(__m256i x) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(short(0x8081))), 7);
+VL_AVX2 inline __m256i Divide255(__m256i x, const Constants& k) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, Load(k.divide255)), 7);
 }
 
-// All-ones lanes where x is 255 times q.
-VL_AVX2 inline __m256i Is255Times(__m256i x, __m256i q) {
-  return _mm256_cmpeq_epi16(x, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
-}
+// For q = floor(x / 255), x = 255 q + r (r < 255) and x + q = 256 q + r: the
+// low byte of x + q is the remainder r.
+VL_AVX2 inline __m256i RemainderInLowByte(__m256i x, __m256i q) { return _mm256_add_epi16(x, q); }
 
-// w s + x d for the byte pairs (s - 128, d - 128) of `pairs` and the weights
-// (w, x) of `weights`; `bias` is 128 (w + x).
-VL_AVX2 inline __m256i WeightedSum(__m256i weights, __m256i pairs, __m256i bias) {
-  return _mm256_add_epi16(_mm256_maddubs_epi16(weights, pairs), bias);
-}
+// w (s - 128) + x (d - 128) for the byte pairs (s - 128, d - 128) of `pairs`
+// and the weights (w, x) of `weights`.
+VL_AVX2 inline __m256i WeightedSum(__m256i weights, __m256i pairs) { return _mm256_maddubs_epi16(weights, pairs); }
 
 // Writes 16 BGR pixels: `first` holds pixels 0-3 and 4-7 in the low 12 bytes
 // of its halves, `second` pixels 8-11 and 12-15.
-VL_AVX2 inline void StorePixels(std::uint8_t* dp, __m256i first, __m256i second) {
-  const __m256i firstSix = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0);
-  const __m256i lastSix = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1);
-  const __m256i tail = _mm256_permutevar8x32_epi32(second, lastSix);
+VL_AVX2 inline void StorePixels(std::uint8_t* dp, __m256i first, __m256i second, const Constants& k) {
+  const __m256i tail = _mm256_permutevar8x32_epi32(second, Load(k.lastSix));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp),
-                      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(first, firstSix), tail, 0xC0));
+                      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(first, Load(k.firstSix)), tail, 0xC0));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 32), _mm256_castsi256_si128(tail));
 }
 
-// Blends 16 pixels and lists the ones left to the rule, as `first` plus their
-// index; their destination bytes stay as they were. Writes eight entries past
-// the listed ones. Returns how many it listed.
+// Blends 16 pixels and lists the ones left to the rule, as the index of the
+// group's first pixel (in every lane of `first`) plus their own; their
+// destination bytes stay as they were. Writes eight entries past the listed
+// ones. Returns how many it listed.
 template <bool kFullOpacity>
 VL_AVX2 inline int BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m256i opacityLanes, std::uint16_t* listed,
-                              int first) {
-  const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
+                              __m128i first, const Constants& k) {
   const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp));
   const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + 32));
   // Transparent pixels keep the destination exactly: f = 0 and g = 1.
-  if (_mm256_testz_si256(_mm256_or_si256(s0, s1), alphaBytes)) return 0;
-  if (kFullOpacity && _mm256_testc_si256(_mm256_and_si256(s0, s1), alphaBytes)) {
+  if (_mm256_testz_si256(_mm256_or_si256(s0, s1), Load(k.alphaBytes))) return 0;
+  if (kFullOpacity && _mm256_testc_si256(_mm256_and_si256(s0, s1), Load(k.alphaBytes))) {
     // Opaque pixels at full opacity take the source exactly: f = 1, g = 0.
-    const __m256i dropAlpha = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                                               8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    StorePixels(dp, _mm256_shuffle_epi8(s0, dropAlpha), _mm256_shuffle_epi8(s1, dropAlpha));
+    StorePixels(dp, _mm256_shuffle_epi8(s0, Load(k.dropAlpha)), _mm256_shuffle_epi8(s1, Load(k.dropAlpha)), k);
     return 0;
   }
-  // Four BGRA pixels of a half to blue, green, red and alpha quarters.
-  const __m256i groupSource = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
-                                               9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  // Four BGR pixels of a half to blue, green and red quarters; the second
-  // register's high half holds its pixels from byte 4.
-  const __m256i groupDestination = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6, 9, 1,
-                                                    4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
-  const __m256i groupDestinationFrom4 = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 4, 7, 10,
-                                                         13, 5, 8, 11, 14, 6, 9, 12, 15, -1, -1, -1, -1);
-  // Blue, green and red quarters back to four BGR pixels.
-  const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2,
-                                              6, 10, 3, 7, 11, -1, -1, -1, -1);
-  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi16(-1), k255 = _mm256_set1_epi16(255);
-  const __m256i signBits = _mm256_set1_epi8(char(0x80));
-
-  const __m256i S0 = _mm256_shuffle_epi8(s0, groupSource), S1 = _mm256_shuffle_epi8(s1, groupSource);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i S0 = _mm256_shuffle_epi8(s0, Load(k.groupSource)), S1 = _mm256_shuffle_epi8(s1, Load(k.groupSource));
   // Bytes, per half: blue then green, and red then alpha, of pixels 0-3 and
   // 8-11 (4-7 and 12-15 in the high half).
   const __m256i blueGreen = _mm256_unpacklo_epi32(S0, S1), redAlpha = _mm256_unpackhi_epi32(S0, S1);
   const auto load = [](const std::uint8_t* p) VL_AVX2 { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  const __m256i D0 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 12), load(dp)), groupDestination);
-  const __m256i D1 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 32), load(dp + 24)), groupDestinationFrom4);
+  const __m256i D0 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 12), load(dp)), Load(k.groupDestination));
+  const __m256i D1 = _mm256_shuffle_epi8(_mm256_set_m128i(load(dp + 32), load(dp + 24)), Load(k.groupDestinationFrom4));
   // The destination in the same order, its red bytes followed by zeros.
   const __m256i dBlueGreen = _mm256_unpacklo_epi32(D0, D1), dRed = _mm256_unpackhi_epi32(D0, D1);
   // (s - 128, d - 128) per channel.
+  const __m256i signBits = Load(k.signBits);
   const __m256i sBlueGreen = _mm256_xor_si256(blueGreen, signBits), sRed = _mm256_xor_si256(redAlpha, signBits);
   const __m256i dSignedBlueGreen = _mm256_xor_si256(dBlueGreen, signBits);
   const __m256i pairs[3] = {_mm256_unpacklo_epi8(sBlueGreen, dSignedBlueGreen),
                             _mm256_unpackhi_epi8(sBlueGreen, dSignedBlueGreen),
                             _mm256_unpacklo_epi8(sRed, _mm256_xor_si256(dRed, signBits))};
 
-  __m256i result[3], whole, settled;
+  // The low bytes of `remainders` become zero in pixels where some channel's
+  // result is whole.
+  __m256i result[3], remainders = _mm256_cmpeq_epi8(zero, zero), settled;
   if (kFullOpacity) {
     // Weights (a, 255 - a), biased by 128 * 255.
-    const __m256i weights = _mm256_unpackhi_epi8(redAlpha, _mm256_xor_si256(redAlpha, ones));
-    const __m256i bias = _mm256_set1_epi16(128 * 255);
+    const __m256i weights = _mm256_unpackhi_epi8(redAlpha, _mm256_xor_si256(redAlpha, _mm256_cmpeq_epi8(zero, zero)));
     // Transparent and opaque pixels are exact whatever their result.
-    settled = _mm256_or_si256(_mm256_cmpeq_epi16(weights, _mm256_set1_epi16(short(0xFF00))),
-                              _mm256_cmpeq_epi16(weights, k255));
-    whole = zero;
+    settled =
+        _mm256_or_si256(_mm256_cmpeq_epi16(weights, Load(k.transparent)), _mm256_cmpeq_epi16(weights, Load(k.k255)));
     for (int c = 0; c < 3; ++c) {
-      const __m256i n255 = WeightedSum(weights, pairs[c], bias);
-      result[c] = Divide255(n255);
-      whole = _mm256_or_si256(whole, Is255Times(n255, result[c]));
+      const __m256i n255 = _mm256_add_epi16(WeightedSum(weights, pairs[c]), Load(k.bias255));
+      result[c] = Divide255(n255, k);
+      remainders = _mm256_min_epu8(remainders, RemainderInLowByte(n255, result[c]));
     }
   } else {
     const __m256i alpha = _mm256_unpackhi_epi8(redAlpha, zero);
     settled = _mm256_cmpeq_epi16(alpha, zero);
     const __m256i c = _mm256_mullo_epi16(alpha, opacityLanes);
-    const __m256i hs = Divide255(c);
+    const __m256i hs = Divide255(c, k);
     const __m256i rs = _mm256_sub_epi16(c, _mm256_sub_epi16(_mm256_slli_epi16(hs, 8), hs));
     const __m256i noRemainder = _mm256_cmpeq_epi16(rs, zero);
     // A remainder borrows one from hd: 65025 - c = 255 (254 - hs) + (255 - rs).
-    const __m256i hd = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_set1_epi16(254), hs), noRemainder);
-    const __m256i rd = _mm256_andnot_si256(noRemainder, _mm256_sub_epi16(k255, rs));
+    const __m256i hd = _mm256_sub_epi16(_mm256_sub_epi16(Load(k.k254), hs), noRemainder);
+    const __m256i rd = _mm256_andnot_si256(noRemainder, _mm256_sub_epi16(Load(k.k255), rs));
     const __m256i high = _mm256_or_si256(hs, _mm256_slli_epi16(hd, 8));
     const __m256i low = _mm256_or_si256(rs, _mm256_slli_epi16(rd, 8));
-    const __m256i highBias = _mm256_slli_epi16(_mm256_add_epi16(hs, hd), 7);
-    const __m256i lowBias = _mm256_slli_epi16(_mm256_add_epi16(rs, rd), 7);
-    whole = zero;
+    // The sums take the same biases, 128 * 255 for e and 128 * 254 for the
+    // other: with a remainder the weights add up to 255 and 254. Without one
+    // they add up to 0 and 255; e is then 255 * 128 instead of 0, and its
+    // quotient of 128 makes up what the other bias lacks.
     for (int ch = 0; ch < 3; ++ch) {
-      const __m256i e = WeightedSum(low, pairs[ch], lowBias);
-      const __m256i eQuotient = Divide255(e);
-      const __m256i n255 = _mm256_add_epi16(WeightedSum(high, pairs[ch], highBias), eQuotient);
-      result[ch] = Divide255(n255);
-      whole = _mm256_or_si256(whole, _mm256_and_si256(Is255Times(e, eQuotient), Is255Times(n255, result[ch])));
+      const __m256i e = _mm256_add_epi16(WeightedSum(low, pairs[ch]), Load(k.bias255));
+      const __m256i eQuotient = Divide255(e, k);
+      const __m256i n255 = _mm256_add_epi16(_mm256_add_epi16(WeightedSum(high, pairs[ch]), Load(k.bias254)), eQuotient);
+      result[ch] = Divide255(n255, k);
+      // Whole when both divisions leave no remainder.
+      remainders = _mm256_min_epu8(
+          remainders, _mm256_or_si256(RemainderInLowByte(e, eQuotient), RemainderInLowByte(n255, result[ch])));
     }
   }
   // The marked pixels keep all three channels for the rule to read.
+  const __m256i whole = _mm256_cmpeq_epi16(_mm256_slli_epi16(remainders, 8), zero);
   const __m256i marked = _mm256_andnot_si256(settled, whole);
   const __m256i markedBytes = _mm256_packs_epi16(marked, marked);
   const __m256i bgBytes = _mm256_blendv_epi8(_mm256_packus_epi16(result[0], result[1]), dBlueGreen, markedBytes);
   const __m256i red = _mm256_blendv_epi8(_mm256_packus_epi16(result[2], result[2]), dRed, markedBytes);
   const __m256i bg = _mm256_shuffle_epi32(bgBytes, _MM_SHUFFLE(3, 1, 2, 0));
   // Per half: pixels 0-3 (or 4-7) and 8-11 (or 12-15), blue, green, red.
-  StorePixels(
-      dp, _mm256_shuffle_epi8(_mm256_unpacklo_epi64(bg, red), interleave),
-      _mm256_shuffle_epi8(_mm256_unpackhi_epi64(bg, _mm256_shuffle_epi32(red, _MM_SHUFFLE(1, 1, 1, 1))), interleave));
+  StorePixels(dp, _mm256_shuffle_epi8(_mm256_unpacklo_epi64(bg, red), Load(k.interleave)),
+              _mm256_shuffle_epi8(_mm256_unpackhi_epi64(bg, _mm256_shuffle_epi32(red, _MM_SHUFFLE(1, 1, 1, 1))),
+                                  Load(k.interleave)),
+              k);
 
   // The marks in pixel order, listed without a branch per pixel.
-  const unsigned marks = unsigned(
-      _mm256_movemask_epi8(_mm256_permutevar8x32_epi32(markedBytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0))));
-  const unsigned low = marks & 0xFF, high = (marks >> 8) & 0xFF;
-  const auto list = [](std::uint16_t* at, unsigned set, int from) VL_AVX2 {
+  const unsigned marks = unsigned(_mm256_movemask_epi8(_mm256_permutevar8x32_epi32(markedBytes, Load(k.pixelOrder))));
+  const unsigned lowMarks = marks & 0xFF, highMarks = (marks >> 8) & 0xFF;
+  const auto list = [](std::uint16_t* at, unsigned set, __m128i from) VL_AVX2 {
     const __m128i offsets = _mm_load_si128(reinterpret_cast<const __m128i*>(kMarkList.offsets[set]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi16(offsets, _mm_set1_epi16(short(from))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi16(offsets, from));
   };
-  list(listed, low, first);
-  const int n = kMarkList.count[low];
-  list(listed + n, high, first + 8);
-  return n + kMarkList.count[high];
+  list(listed, lowMarks, first);
+  const int n = kMarkList.count[lowMarks];
+  list(listed + n, highMarks, _mm_add_epi16(first, _mm_load_si128(reinterpret_cast<const __m128i*>(k.eight))));
+  return n + kMarkList.count[highMarks];
 }
 
 // Blends `count` pixels (at most kBlendChunk) and lists the ones left to the
@@ -190,9 +219,14 @@ VL_AVX2 inline int BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m256i 
 template <bool kFullOpacity>
 VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::uint8_t opacity, std::uint16_t* listed) {
   const __m256i opacityLanes = _mm256_set1_epi16(opacity);
+  const Constants* constants = &kConstants;
+  asm("" : "+r"(constants));
   int n = 0, i = 0;
-  for (; i + kPixels <= count; i += kPixels)
-    n += BlendGroup<kFullOpacity>(d + 3 * i, s + 4 * i, opacityLanes, listed + n, i);
+  __m128i first = _mm_setzero_si128();
+  for (; i + kPixels <= count; i += kPixels) {
+    n += BlendGroup<kFullOpacity>(d + 3 * i, s + 4 * i, opacityLanes, listed + n, first, *constants);
+    first = _mm_add_epi16(first, _mm_set1_epi16(kPixels));
+  }
   if (i < count) {
     // The last pixels, padded with transparent ones that change nothing.
     const int rest = count - i;
@@ -200,7 +234,7 @@ VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::u
     std::uint8_t destination[3 * kPixels] = {};
     std::memcpy(source, s + 4 * i, std::size_t(4 * rest));
     std::memcpy(destination, d + 3 * i, std::size_t(3 * rest));
-    n += BlendGroup<kFullOpacity>(destination, source, opacityLanes, listed + n, i);
+    n += BlendGroup<kFullOpacity>(destination, source, opacityLanes, listed + n, first, *constants);
     std::memcpy(d + 3 * i, destination, std::size_t(3 * rest));
   }
   return n;
