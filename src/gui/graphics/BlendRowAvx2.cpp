@@ -142,11 +142,9 @@ VL_AVX2 inline int BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m256i 
   const __m256i dBlueGreen = _mm256_unpacklo_epi32(D0, D1), dRed = _mm256_unpackhi_epi32(D0, D1);
   // (s - 128, d - 128) per channel.
   const __m256i signBits = Load(k.signBits);
-  const __m256i sBlueGreen = _mm256_xor_si256(blueGreen, signBits), sRed = _mm256_xor_si256(redAlpha, signBits);
-  const __m256i dSignedBlueGreen = _mm256_xor_si256(dBlueGreen, signBits);
-  const __m256i pairs[3] = {_mm256_unpacklo_epi8(sBlueGreen, dSignedBlueGreen),
-                            _mm256_unpackhi_epi8(sBlueGreen, dSignedBlueGreen),
-                            _mm256_unpacklo_epi8(sRed, _mm256_xor_si256(dRed, signBits))};
+  const __m256i pairs[3] = {_mm256_xor_si256(_mm256_unpacklo_epi8(blueGreen, dBlueGreen), signBits),
+                            _mm256_xor_si256(_mm256_unpackhi_epi8(blueGreen, dBlueGreen), signBits),
+                            _mm256_xor_si256(_mm256_unpacklo_epi8(redAlpha, dRed), signBits)};
 
   // The low bytes of `remainders` become zero in pixels where some channel's
   // result is whole.
@@ -167,7 +165,7 @@ VL_AVX2 inline int BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m256i 
     settled = _mm256_cmpeq_epi16(alpha, zero);
     const __m256i c = _mm256_mullo_epi16(alpha, opacityLanes);
     const __m256i hs = Divide255(c, k);
-    const __m256i rs = _mm256_sub_epi16(c, _mm256_sub_epi16(_mm256_slli_epi16(hs, 8), hs));
+    const __m256i rs = _mm256_and_si256(RemainderInLowByte(c, hs), Load(k.k255));
     const __m256i noRemainder = _mm256_cmpeq_epi16(rs, zero);
     // A remainder borrows one from hd: 65025 - c = 255 (254 - hs) + (255 - rs).
     const __m256i hd = _mm256_sub_epi16(_mm256_sub_epi16(Load(k.k254), hs), noRemainder);
