@@ -70,37 +70,6 @@ std::optional<Taps> PlanTaps(const NeighborWeightedFilter& f) {
   return taps;
 }
 
-// The input area as 8-bit values with the extent [lo, hi) of each row's
-// non-zero values; nothing when a value lies outside 0 .. 255.
-struct Ink {
-  std::vector<std::uint8_t> values;
-  std::vector<int> lo;
-  std::vector<int> hi;
-};
-
-bool ReadInk(IntensityPlane input, int ro, int co, int rows, int columns, Ink& ink) {
-  ink.values.resize(std::size_t(rows) * std::size_t(columns));
-  ink.lo.assign(std::size_t(rows), 0);
-  ink.hi.assign(std::size_t(rows), 0);
-  for (int i = 0; i < rows; ++i) {
-    const std::int32_t* src = input[ro + i] + co;
-    std::uint8_t* dst = ink.values.data() + std::size_t(i) * std::size_t(columns);
-    std::uint32_t outOfRange = 0;
-    for (int j = 0; j < columns; ++j) {
-      outOfRange |= std::uint32_t(src[j]) & ~0xFFu;
-      dst[j] = std::uint8_t(src[j]);
-    }
-    if (outOfRange) return false;
-    int lo = 0;
-    while (lo < columns && dst[lo] == 0) ++lo;
-    int hi = columns;
-    while (hi > lo && dst[hi - 1] == 0) --hi;
-    ink.lo[std::size_t(i)] = lo;
-    ink.hi[std::size_t(i)] = hi;
-  }
-  return true;
-}
-
 // True when some output row shares memory with some input row of the area, in
 // which case the straightforward loop (which reads values it has already
 // written) is the definition to follow.
@@ -128,25 +97,194 @@ bool Overlaps(IntensityPlane input, int ro, int co, IntensityPlane output, int o
   return false;
 }
 
-// One accumulator row per output row within reach of the current input row,
-// used as a ring; each remembers the block-aligned span it may be non-zero in.
-struct Accumulators {
-  int stride = 0;
-  std::vector<std::uint16_t> data;
-  std::vector<int> lo;
-  std::vector<int> hi;
+// What one run needs besides its input and output, kept between runs so that
+// a glow drawn again allocates nothing: the taps of the last kernel (with a
+// copy of its weights, to know it again), the input as 8-bit rows when it
+// came as a plane, and the rows the kernels work in. Each thread has its own;
+// anything beyond kKeptBytes is given back after the run.
+struct Scratch {
+  // The last kernel planned: its radii, divisor and weights, and its taps
+  // (none when the fast path cannot take it).
+  int rowRadius = -1, columnRadius = -1, divisor = 0;
+  std::vector<std::int32_t> weights;
+  std::optional<Taps> taps;
 
-  std::uint16_t* Row(int slot) { return data.data() + std::size_t(slot) * std::size_t(stride); }
-  void Widen(int slot, int a, int b) {
-    if (lo[std::size_t(slot)] >= hi[std::size_t(slot)]) {
-      lo[std::size_t(slot)] = a;
-      hi[std::size_t(slot)] = b;
-    } else {
-      lo[std::size_t(slot)] = std::min(lo[std::size_t(slot)], a);
-      hi[std::size_t(slot)] = std::max(hi[std::size_t(slot)], b);
+  std::vector<std::uint8_t> values;
+  std::vector<const std::uint8_t*> rows;
+  std::vector<std::uint16_t> padded, pairs, acc;
+  std::vector<std::uint16_t*> m, up, down;
+  std::vector<int> lo, hi, accLo, accHi;
+
+  static constexpr std::size_t kKeptBytes = std::size_t(256) << 10;
+
+  // The taps of `f`, planned again only when its kernel differs from the last.
+  const std::optional<Taps>& TapsOf(const NeighborWeightedFilter& f) {
+    const int rr = f.RowRadius(), cr = f.ColumnRadius();
+    bool same = rr == rowRadius && cr == columnRadius && f.Divisor() == divisor && f.Weights() && rr >= 0 && cr >= 0 &&
+                rr <= 4096 && cr <= 4096;
+    if (same) {
+      const std::size_t width = std::size_t(2 * cr + 1);
+      for (int i = 0; same && i <= 2 * rr; ++i)
+        same = std::equal(f.Weights()[i], f.Weights()[i] + width, weights.data() + std::size_t(i) * width);
     }
+    if (same) return taps;
+    taps = PlanTaps(f);
+    rowRadius = rr;
+    columnRadius = cr;
+    divisor = f.Divisor();
+    weights.clear();
+    if (f.Weights() && rr >= 0 && cr >= 0 && rr <= 4096 && cr <= 4096) {
+      for (int i = 0; i <= 2 * rr; ++i) weights.insert(weights.end(), f.Weights()[i], f.Weights()[i] + 2 * cr + 1);
+    } else {
+      rowRadius = columnRadius = -1;  // never matched again
+    }
+    return taps;
+  }
+
+  std::size_t Bytes() const {
+    return values.capacity() + rows.capacity() * sizeof(void*) +
+           (padded.capacity() + pairs.capacity() + acc.capacity()) * 2 +
+           (m.capacity() + up.capacity() + down.capacity()) * sizeof(void*) +
+           (lo.capacity() + hi.capacity() + accLo.capacity() + accHi.capacity()) * sizeof(int);
+  }
+  void Trim() {
+    if (Bytes() <= kKeptBytes) return;
+    Scratch kept;
+    kept.rowRadius = rowRadius;
+    kept.columnRadius = columnRadius;
+    kept.divisor = divisor;
+    kept.weights = std::move(weights);
+    kept.taps = std::move(taps);
+    *this = std::move(kept);
   }
 };
+
+Scratch& TheScratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
+// The first and one past the last non-zero value of a row of `columns`
+// bytes; lo == hi when the row is all zeros. Eight bytes at a time.
+void InkSpan(const std::uint8_t* row, int columns, int& lo, int& hi) {
+  int a = 0;
+  for (; a + 8 <= columns; a += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + a, 8);
+    if (word) break;
+  }
+  while (a < columns && row[a] == 0) ++a;
+  if (a == columns) {
+    lo = hi = 0;
+    return;
+  }
+  int b = columns;
+  for (; b - 8 >= a; b -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + b - 8, 8);
+    if (word) break;
+  }
+  while (row[b - 1] == 0) --b;
+  lo = a;
+  hi = b;
+}
+
+// Whether a run over a rows x columns area of kernel `f` stays within the
+// scratch bound.
+bool WithinScratch(const NeighborWeightedFilter& f, int rows, int columns) {
+  const std::int64_t stride = std::int64_t(RoundUp(columns)) + 2 * (std::int64_t(f.ColumnRadius()) + kBlock);
+  const std::int64_t scratchRows = std::int64_t(2 * f.RowRadius() + 1) + f.ColumnRadius() + 1;
+  return stride * scratchRows * 2 + std::int64_t(rows) * columns <= kMaxScratchBytes;
+}
+
+// The run itself, over the 8-bit rows s.rows[0 .. rows).
+void Run(Scratch& s, const NeighborWeightedFilter& f, const Taps& taps, int rows, int columns, IntensityPlane output,
+         int oro, int oco) {
+  const int rr = f.RowRadius();
+  const int cr = f.ColumnRadius();
+  const int ring = 2 * rr + 1;
+  s.lo.resize(std::size_t(rows));
+  s.hi.resize(std::size_t(rows));
+  for (int i = 0; i < rows; ++i) InkSpan(s.rows[std::size_t(i)], columns, s.lo[std::size_t(i)], s.hi[std::size_t(i)]);
+
+  const RowOps& ops = *RowOpsKernels().Get();
+  const ScatterPlan plan{rr, cr, taps.begin.data(), taps.column.data(), taps.splat.data()};
+  // The padded input row: `pad` zeros on the left reach x - cr for x >= 0, and
+  // the tail reaches x + cr for x up to the last block.
+  const int pad = RoundUp(cr) + kBlock;
+  s.padded.assign(std::size_t(pad + RoundUp(columns) + pad), 0);
+  std::uint16_t* p = s.padded.data() + pad;
+  const int mStride = RoundUp(columns) + kBlock;
+  s.pairs.resize(std::size_t(cr + 1) * std::size_t(mStride));
+  s.m.resize(std::size_t(cr + 1));
+  s.m[0] = p;
+  for (int j = 1; j <= cr; ++j) s.m[std::size_t(j)] = s.pairs.data() + std::size_t(j) * std::size_t(mStride);
+
+  // One accumulator row per output row within reach of the current input row,
+  // used as a ring; each remembers the block-aligned span it may be non-zero in.
+  s.acc.assign(std::size_t(ring) * std::size_t(mStride), 0);
+  s.accLo.assign(std::size_t(ring), 0);
+  s.accHi.assign(std::size_t(ring), 0);
+  const auto accRow = [&](int slot) { return s.acc.data() + std::size_t(slot) * std::size_t(mStride); };
+  const auto widen = [&](int slot, int a, int b) {
+    int& lo = s.accLo[std::size_t(slot)];
+    int& hi = s.accHi[std::size_t(slot)];
+    if (lo >= hi) {
+      lo = a;
+      hi = b;
+    } else {
+      lo = std::min(lo, a);
+      hi = std::max(hi, b);
+    }
+  };
+  s.up.resize(std::size_t(rr + 1));
+  s.down.resize(std::size_t(rr + 1));
+
+  const int divisor = f.Divisor();
+  auto finishRow = [&](int y) {
+    const int slot = y % ring;
+    std::int32_t* out = output[oro + y] + oco;
+    std::uint16_t* row = accRow(slot);
+    const int spanLo = s.accLo[std::size_t(slot)];
+    const int spanHi = s.accHi[std::size_t(slot)];
+    const int lo = std::min(spanLo, columns);
+    const int hi = std::max(lo, std::min(spanHi, columns));
+    std::fill(out, out + lo, 0);
+    if (lo < hi) ops.finish(row, out, lo, hi, divisor);
+    std::fill(out + hi, out + columns, 0);
+    if (spanLo < spanHi) std::fill(row + spanLo, row + spanHi, std::uint16_t(0));
+    s.accLo[std::size_t(slot)] = s.accHi[std::size_t(slot)] = 0;
+  };
+
+  int writtenLo = 0, writtenHi = 0;  // the input values currently in `p`
+  for (int r = 0; r < rows; ++r) {
+    const int lo = s.lo[std::size_t(r)];
+    const int hi = s.hi[std::size_t(r)];
+    if (lo < hi) {
+      std::fill(p + writtenLo, p + writtenHi, std::uint16_t(0));
+      const std::uint8_t* src = s.rows[std::size_t(r)];
+      for (int x = lo; x < hi; ++x) p[x] = src[x];
+      writtenLo = lo;
+      writtenHi = hi;
+
+      const int a = RoundDown(std::max(0, lo - cr));
+      const int b = RoundUp(std::min(columns, hi + cr));
+      ops.pairMax(p, s.m.data(), cr, a, b);
+      for (int k = 0; k <= rr; ++k) {
+        const bool hasTaps = taps.begin[std::size_t(k)] != taps.begin[std::size_t(k) + 1];
+        const int above = r - k;
+        const int below = r + k;
+        s.up[std::size_t(k)] = (hasTaps && above >= 0) ? accRow(above % ring) : nullptr;
+        s.down[std::size_t(k)] = (hasTaps && k > 0 && below < rows) ? accRow(below % ring) : nullptr;
+        if (s.up[std::size_t(k)]) widen(above % ring, a, b);
+        if (s.down[std::size_t(k)]) widen(below % ring, a, b);
+      }
+      ops.scatter(s.m.data(), plan, s.up.data(), s.down.data(), a, b);
+    }
+    if (r - rr >= 0) finishRow(r - rr);
+  }
+  for (int y = std::max(0, rows - rr); y < rows; ++y) finishRow(y);
+}
 
 }  // namespace
 
@@ -170,84 +308,44 @@ bool ApplyNeighborMaxFast(const Filter& filter, IntensityPlane input, int ro, in
   // Keeps the block arithmetic below far from overflow; no plane comes close.
   if (columns > (1 << 28)) return false;
   const auto& f = static_cast<const NeighborWeightedFilter&>(filter);
-  const std::optional<Taps> taps = PlanTaps(f);
-  if (!taps) return false;
-  const int rr = f.RowRadius();
-  const int cr = f.ColumnRadius();
-  const int ring = 2 * rr + 1;
-
-  const std::int64_t stride = std::int64_t(RoundUp(columns)) + 2 * (std::int64_t(cr) + kBlock);
-  const std::int64_t scratchRows = std::int64_t(ring) + cr + 1;
-  if (stride * scratchRows * 2 + std::int64_t(rows) * columns > kMaxScratchBytes) return false;
+  Scratch& s = TheScratch();
+  const std::optional<Taps>& taps = s.TapsOf(f);
+  if (!taps || !WithinScratch(f, rows, columns)) return false;
   if (Overlaps(input, ro, co, output, oro, oco, rows, columns)) return false;
-  Ink ink;
-  if (!ReadInk(input, ro, co, rows, columns, ink)) return false;
-
-  const RowOps& ops = *RowOpsKernels().Get();
-  const ScatterPlan plan{rr, cr, taps->begin.data(), taps->column.data(), taps->splat.data()};
-  // The padded input row: `pad` zeros on the left reach x - cr for x >= 0, and
-  // the tail reaches x + cr for x up to the last block.
-  const int pad = RoundUp(cr) + kBlock;
-  std::vector<std::uint16_t> padded(std::size_t(pad + RoundUp(columns) + pad), 0);
-  std::uint16_t* p = padded.data() + pad;
-  const int mStride = RoundUp(columns) + kBlock;
-  std::vector<std::uint16_t> pairs(std::size_t(cr + 1) * std::size_t(mStride));
-  std::vector<std::uint16_t*> m(std::size_t(cr + 1));
-  m[0] = p;
-  for (int j = 1; j <= cr; ++j) m[std::size_t(j)] = pairs.data() + std::size_t(j) * std::size_t(mStride);
-
-  Accumulators acc;
-  acc.stride = mStride;
-  acc.data.assign(std::size_t(ring) * std::size_t(mStride), 0);
-  acc.lo.assign(std::size_t(ring), 0);
-  acc.hi.assign(std::size_t(ring), 0);
-  std::vector<std::uint16_t*> up(std::size_t(rr + 1));
-  std::vector<std::uint16_t*> down(std::size_t(rr + 1));
-
-  const int divisor = f.Divisor();
-  auto finishRow = [&](int y) {
-    const int slot = y % ring;
-    std::int32_t* out = output[oro + y] + oco;
-    std::uint16_t* row = acc.Row(slot);
-    const int spanLo = acc.lo[std::size_t(slot)];
-    const int spanHi = acc.hi[std::size_t(slot)];
-    const int lo = std::min(spanLo, columns);
-    const int hi = std::max(lo, std::min(spanHi, columns));
-    std::fill(out, out + lo, 0);
-    if (lo < hi) ops.finish(row, out, lo, hi, divisor);
-    std::fill(out + hi, out + columns, 0);
-    if (spanLo < spanHi) std::fill(row + spanLo, row + spanHi, std::uint16_t(0));
-    acc.lo[std::size_t(slot)] = acc.hi[std::size_t(slot)] = 0;
-  };
-
-  int writtenLo = 0, writtenHi = 0;  // the input values currently in `p`
-  for (int r = 0; r < rows; ++r) {
-    const int lo = ink.lo[std::size_t(r)];
-    const int hi = ink.hi[std::size_t(r)];
-    if (lo < hi) {
-      std::fill(p + writtenLo, p + writtenHi, std::uint16_t(0));
-      const std::uint8_t* src = ink.values.data() + std::size_t(r) * std::size_t(columns);
-      for (int x = lo; x < hi; ++x) p[x] = src[x];
-      writtenLo = lo;
-      writtenHi = hi;
-
-      const int a = RoundDown(std::max(0, lo - cr));
-      const int b = RoundUp(std::min(columns, hi + cr));
-      ops.pairMax(p, m.data(), cr, a, b);
-      for (int k = 0; k <= rr; ++k) {
-        const bool hasTaps = taps->begin[std::size_t(k)] != taps->begin[std::size_t(k) + 1];
-        const int above = r - k;
-        const int below = r + k;
-        up[std::size_t(k)] = (hasTaps && above >= 0) ? acc.Row(above % ring) : nullptr;
-        down[std::size_t(k)] = (hasTaps && k > 0 && below < rows) ? acc.Row(below % ring) : nullptr;
-        if (up[std::size_t(k)]) acc.Widen(above % ring, a, b);
-        if (down[std::size_t(k)]) acc.Widen(below % ring, a, b);
-      }
-      ops.scatter(m.data(), plan, up.data(), down.data(), a, b);
+  // The area as 8-bit rows; a value outside 0 .. 255 sends it to the
+  // straightforward loop.
+  s.values.resize(std::size_t(rows) * std::size_t(columns));
+  s.rows.resize(std::size_t(rows));
+  for (int i = 0; i < rows; ++i) {
+    const std::int32_t* src = input[ro + i] + co;
+    std::uint8_t* dst = s.values.data() + std::size_t(i) * std::size_t(columns);
+    std::uint32_t outOfRange = 0;
+    for (int j = 0; j < columns; ++j) {
+      outOfRange |= std::uint32_t(src[j]) & ~0xFFu;
+      dst[j] = std::uint8_t(src[j]);
     }
-    if (r - rr >= 0) finishRow(r - rr);
+    if (outOfRange) {
+      s.Trim();
+      return false;
+    }
+    s.rows[std::size_t(i)] = dst;
   }
-  for (int y = std::max(0, rows - rr); y < rows; ++y) finishRow(y);
+  Run(s, f, *taps, rows, columns, output, oro, oco);
+  s.Trim();
+  return true;
+}
+
+bool ApplyNeighborMax8(const Filter& filter, const std::uint8_t* const* input, int rows, int columns,
+                       IntensityPlane output, int oro, int oco) {
+  if (typeid(filter) != typeid(NeighborWeightedFilter)) return false;
+  if (rows <= 0 || columns <= 0 || columns > (1 << 28)) return false;
+  const auto& f = static_cast<const NeighborWeightedFilter&>(filter);
+  Scratch& s = TheScratch();
+  const std::optional<Taps>& taps = s.TapsOf(f);
+  if (!taps || !WithinScratch(f, rows, columns)) return false;
+  s.rows.assign(input, input + rows);
+  Run(s, f, *taps, rows, columns, output, oro, oco);
+  s.Trim();
   return true;
 }
 

@@ -67,4 +67,12 @@ const win::detail::KernelTable<const RowOps*>& RowOpsKernels();
 bool ApplyNeighborMaxFast(const Filter& filter, IntensityPlane input, int inputRowOffset, int inputColumnOffset,
                           int rows, int columns, IntensityPlane output, int outputRowOffset, int outputColumnOffset);
 
+// The same over input that is 8-bit already: input[i] points at the `columns`
+// values of row i of the area. Writes what ApplyFilter writes for a plane of
+// the same values and returns true, or returns false without writing when the
+// filter is not one the fast path takes. The output must not share memory
+// with the input.
+bool ApplyNeighborMax8(const Filter& filter, const std::uint8_t* const* input, int rows, int columns,
+                       IntensityPlane output, int outputRowOffset, int outputColumnOffset);
+
 }  // namespace glow

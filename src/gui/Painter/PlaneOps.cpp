@@ -1,6 +1,11 @@
 #include "gui/Painter/PlaneOps.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gui/Painter/GreyLevel.h"
 #include "platform/base/Assert.h"
@@ -88,4 +93,45 @@ void SetAlphaFromPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPl
 
 void SetPremultipliedAlphaFromPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane plane) {
   WriteAlpha<true>(bitmap, rect, plane);
+}
+
+void PremultiplyColourRow(const std::int32_t* values, int count, const std::uint8_t colour[3], std::uint8_t* out) {
+  int x = 0;
+#if defined(__SSE2__)
+  // (2cv + 255) / 510 equals (cv + 127) / 255 for every c and v in 0..255,
+  // and (u * 0x8081) >> 23 is u / 255 for every 16-bit u. Each pixel's four
+  // 16-bit lanes multiply the value by blue, green, red and 255 (which gives
+  // the value itself, the alpha).
+  const __m128i factors = _mm_setr_epi16(colour[0], colour[1], colour[2], 255, colour[0], colour[1], colour[2], 255);
+  const __m128i half = _mm_set1_epi16(127);
+  const __m128i reciprocal = _mm_set1_epi16(short(0x8081));
+  const __m128i top = _mm_set1_epi32(255);
+  const __m128i zero = _mm_setzero_si128();
+  const auto scale = [&](__m128i v) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(factors, v), half), reciprocal), 7);
+  };
+  for (; x + 4 <= count; x += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + x));
+    if (_mm_movemask_epi8(_mm_cmplt_epi32(v, zero))) break;  // the rest one at a time
+    const __m128i above = _mm_cmpgt_epi32(v, top);
+    v = _mm_or_si128(_mm_andnot_si128(above, v), _mm_and_si128(above, top));
+    // v0 v1 v2 v3 as 16-bit lanes, each repeated over its pixel's four lanes.
+    const __m128i pairs = _mm_packs_epi32(v, v);
+    const __m128i doubled = _mm_unpacklo_epi16(pairs, pairs);
+    const __m128i lo = scale(_mm_unpacklo_epi32(doubled, doubled));
+    const __m128i hi = scale(_mm_unpackhi_epi32(doubled, doubled));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < count; ++x) {
+    const std::int32_t v = std::min<std::int32_t>(values[x], 255);
+    std::uint8_t* p = out + 4 * std::ptrdiff_t(x);
+    if (v >= 0) {
+      for (int k = 0; k < 3; ++k) p[k] = PremultiplyRounded(colour[k], unsigned(v));
+    } else {
+      const double scale = double(v) / 255.0;
+      for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(int(double(colour[k]) * scale + 0.5));
+    }
+    p[3] = std::uint8_t(v);
+  }
 }

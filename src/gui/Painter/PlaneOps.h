@@ -18,3 +18,11 @@ void SetAlphaFromPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPl
 // As SetAlphaFromPlane, and the colours (taken as straight) are premultiplied
 // by the new alpha, rounded to nearest.
 void SetPremultipliedAlphaFromPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane plane);
+
+// One row of what SetPremultipliedAlphaFromPlane makes of pixels that all
+// hold the colour bytes `colour` (blue, green, red), without a bitmap: for
+// each of the `count` values, 4 bytes into `out`, the colour premultiplied by
+// the value (above 255 taken as 255) and alpha the value. The values are not
+// changed. Four pixels at a time where the processor allows, with the same
+// bytes as one at a time.
+void PremultiplyColourRow(const std::int32_t* values, int count, const std::uint8_t colour[3], std::uint8_t* out);

@@ -1,15 +1,18 @@
 #include "gui/Painter/TextPainter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
 
+#include "gui/Painter/GlowFilterFast.h"
 #include "gui/Painter/GreyLevel.h"
 #include "gui/graphics/image.h"
 
@@ -287,25 +290,146 @@ PlaneStore& GlowStore() {
   return *store;
 }
 
-// The glow of a fresh w x h mask (all bytes zero but the text drawn on it),
-// as ColorizeGlow with alpha makes it, returned as the part of the mask that
-// can hold glow (`box`, in mask coordinates) in a bitmap of its own; the rest
-// of the mask would be transparent black. The kernel's output is zero wherever
-// no text lies within its radius, so the grey plane, the filter and the
-// colouring cover the text's box grown by the radius. Null when the mask has
-// no text.
-std::unique_ptr<TBitmap> GlowOfFreshMask(TRadiateTextPainter& painter, TBitmap* mask, int w, int h, TColor color,
-                                         InkBox& box) {
+// An 8-bit bitmap and a memory DC that draws into it, kept between glow draws:
+// the glow's text mask is drawn here, white on black. Drawn in white, an 8-bit
+// pixel takes the very value each colour byte of a 32-bit pixel takes, so the
+// mask holds what the blue bytes of the rule's 32-bit mask hold, without
+// making a bitmap, a canvas and a font for every draw. The bitmap has the
+// mask's exact size, so the DC clips as the rule's mask does; one larger than
+// kKeptPixels is given back after the draw. GUI thread only, as all drawing.
+class GreyMask {
+ public:
+  // An all-black w x h mask whose DC draws in white with `font`, on a
+  // transparent background; 0 when no bitmap of that size can be made.
+  win::HDC Begin(int w, int h, win::HFONT font) {
+    if (!m_dc) m_dc = win::CreateCompatibleDC(0);
+    if (!m_dc) return 0;
+    if (!m_bitmap || w != m_w || h != m_h) {
+      Drop();
+      void* bits = nullptr;
+      m_bitmap = win::CreateDIBitmap32(w, h, 8, &bits);
+      if (!m_bitmap) return 0;
+      m_bits = static_cast<std::uint8_t*>(bits);
+      m_w = w;
+      m_h = h;
+      m_stride = (w + 3) & ~3;
+      m_stock = win::SelectObject(m_dc, m_bitmap);
+    } else {
+      std::memset(m_bits, 0, std::size_t(m_stride) * std::size_t(h));
+    }
+    m_font = font ? win::SelectObject(m_dc, font) : 0;
+    win::SetTextColor(m_dc, win::RGB(255, 255, 255));
+    win::SetBkMode(m_dc, win::TRANSPARENT);
+    return m_dc;
+  }
+  // Deselects the font; a large bitmap goes.
+  void End() {
+    if (m_font) win::SelectObject(m_dc, m_font);
+    m_font = 0;
+    if (std::size_t(m_w) * std::size_t(m_h) > kKeptPixels) Drop();
+  }
+  const std::uint8_t* Row(int y) const { return m_bits + std::ptrdiff_t(y) * m_stride; }
+
+ private:
+  static constexpr std::size_t kKeptPixels = std::size_t(1) << 15;
+  void Drop() {
+    if (!m_bitmap) return;
+    win::SelectObject(m_dc, m_stock);
+    win::DeleteObject(m_bitmap);
+    m_bitmap = 0;
+    m_bits = nullptr;
+    m_w = m_h = m_stride = 0;
+  }
+  win::HDC m_dc = 0;
+  win::HBITMAP m_bitmap = 0;
+  win::HGDIOBJ m_stock = 0;
+  win::HGDIOBJ m_font = 0;
+  std::uint8_t* m_bits = nullptr;
+  int m_w = 0, m_h = 0, m_stride = 0;
+};
+
+GreyMask& TheGreyMask() {
+  static auto* mask = new GreyMask();
+  return *mask;
+}
+
+// The grey level of a mask pixel whose three colour bytes are all `v`, as
+// the rule reads the mask; and whether it is `v` itself (it is, but the
+// mask's values go through the table should the expression ever differ).
+struct GreyTable {
+  std::uint8_t level[256];
+  bool identity = true;
+};
+const GreyTable& GreyOfMask() {
+  static const GreyTable table = [] {
+    GreyTable t;
+    for (int v = 0; v < 256; ++v) {
+      const std::uint8_t pixel[3] = {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)};
+      t.level[v] = std::uint8_t(std::clamp<std::int32_t>(painter::GreyLevel(pixel), 0, 255));
+      t.identity &= t.level[v] == v;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The first and one past the last non-zero byte of a row; lo == hi when there
+// is none. Eight bytes at a time.
+void ByteSpan(const std::uint8_t* row, int count, int& lo, int& hi) {
+  int a = 0;
+  for (; a + 32 <= count; a += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, row + a, 32);
+    if (words[0] | words[1] | words[2] | words[3]) break;
+  }
+  for (; a + 8 <= count; a += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + a, 8);
+    if (word) break;
+  }
+  while (a < count && row[a] == 0) ++a;
+  lo = hi = a;
+  if (a == count) return;
+  int b = count;
+  for (; b - 8 >= a; b -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + b - 8, 8);
+    if (word) break;
+  }
+  while (row[b - 1] == 0) --b;
+  hi = b;
+}
+
+// Rows of 8-bit grey values kept between glow draws, for masks whose values
+// the grey table changes. GUI thread only.
+std::vector<std::uint8_t>& GreyRows() {
+  static auto* rows = new std::vector<std::uint8_t>();
+  return *rows;
+}
+
+// The image a glow that is not kept is coloured into, kept between draws; it
+// may be larger than the glow, whose pixels start at its top-left corner.
+TBitmap& ScratchImage() {
+  static auto* image = new TBitmap();
+  return *image;
+}
+
+// The glow of the text drawn into the w x h grey mask, as ColorizeGlow with
+// alpha makes it, returned as the part of the mask that can hold glow (`box`,
+// in mask coordinates) at the top-left of an image: a new one of the box's
+// size in `owned`, or the scratch image when `owned` is null. The rest of the
+// mask would be transparent black. The kernel's output is zero wherever no text lies within
+// its radius, so the filter and the colouring cover the text's box grown by
+// the radius, and the filter reads the mask's bytes in place. Null (and no
+// image) when the mask has no text.
+TBitmap* GlowOfMask(TRadiateTextPainter& painter, const GreyMask& mask, int w, int h, TColor color, InkBox& box,
+                    std::unique_ptr<TBitmap>* owned) {
   static_assert(std::endian::native == std::endian::little);
-  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(h));
   InkBox ink;
   for (int y = 0; y < h; ++y) {
-    const auto* p = static_cast<const std::uint8_t*>(mask->ScanLine(y));
-    rows[std::size_t(y)] = p;
-    if (!AnyBlue(p, w)) continue;
-    int last = w - 1;
-    while (p[4 * last] == 0) --last;
-    ink.Add(NextBlue(p, 0, w), last + 1, y);
+    int lo, hi;
+    ByteSpan(mask.Row(y), w, lo, hi);
+    if (lo < hi) ink.Add(lo, hi, y);
   }
   if (ink.Empty()) return nullptr;
   const int r = int(std::min<win::UINT>(painter.m_radius, win::UINT(std::max(w, h))));
@@ -313,58 +437,57 @@ std::unique_ptr<TBitmap> GlowOfFreshMask(TRadiateTextPainter& painter, TBitmap* 
                std::min(h, ink.bottom + r)};
   const int boxRows = box.bottom - box.top, boxColumns = box.right - box.left;
 
-  // The grey of the box, in a plane addressed as the mask is (what lies
-  // outside the box is not read): zero but where the text is.
-  IntensityPlane grey = GreyStore().Plane(h, w);
-  for (int y = box.top; y < box.bottom; ++y) {
-    std::int32_t* out = grey[y];
-    std::fill(out + box.left, out + box.right, 0);
-    if (y < ink.top || y >= ink.bottom) continue;
-    const std::uint8_t* p = rows[std::size_t(y)];
-    for (int x = ink.left; x < ink.right; ++x) {
-      std::uint32_t v;
-      std::memcpy(&v, p + 4 * x, 4);
-      if (v & 0x00FFFFFF) out[x] = painter::GreyLevel(p + 4 * x);
+  // The grey of the box: the mask's own bytes, or their grey levels when
+  // those differ.
+  const GreyTable& grey = GreyOfMask();
+  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(boxRows));
+  std::vector<std::uint8_t>& greyRows = GreyRows();
+  if (!grey.identity) greyRows.resize(std::size_t(boxRows) * std::size_t(boxColumns));
+  for (int y = 0; y < boxRows; ++y) {
+    const std::uint8_t* m = mask.Row(box.top + y) + box.left;
+    if (!grey.identity) {
+      std::uint8_t* g = greyRows.data() + std::size_t(y) * std::size_t(boxColumns);
+      for (int x = 0; x < boxColumns; ++x) g[x] = grey.level[m[x]];
+      m = g;
     }
+    rows[std::size_t(y)] = m;
   }
-  IntensityPlane glow = GlowStore().Plane(h, w);
+
+  IntensityPlane glow = GlowStore().Plane(boxRows, boxColumns);
   painter.m_factory->SetSpread(float(painter.m_spread) / 255.0f);
   painter.m_factory->SetStrength(float(painter.m_opacity) / 255.0f);
   Filter* filter = painter.m_factory->GetFilter(painter.m_radius, painter.m_radius);
-  ApplyFilter(*filter, grey, box.top, box.left, boxRows, boxColumns, glow, box.top, box.left);
+  if (!glow::ApplyNeighborMax8(*filter, rows.data(), boxRows, boxColumns, glow, 0, 0)) {
+    // A filter the 8-bit path does not take runs over a plane of the values.
+    IntensityPlane plane = GreyStore().Plane(boxRows, boxColumns);
+    for (int y = 0; y < boxRows; ++y)
+      for (int x = 0; x < boxColumns; ++x) plane[y][x] = rows[std::size_t(y)][x];
+    ApplyFilter(*filter, plane, 0, 0, boxRows, boxColumns, glow, 0, 0);
+  }
   painter.m_factory->ReleaseFilter(filter);
 
   // A solid brush stores the colour's low three bytes as red, green, blue;
   // every level is premultiplied as SetPremultipliedAlphaFromPlane rounds it,
   // alpha the level.
   const std::uint32_t rgb = std::uint32_t(color) & 0x00FFFFFF;
-  const unsigned fill[3] = {(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
-  std::uint32_t table[256];
-  for (unsigned v = 0; v < 256; ++v) {
-    table[v] = (2 * fill[0] * v + 255) / 510 | ((2 * fill[1] * v + 255) / 510) << 8 |
-               ((2 * fill[2] * v + 255) / 510) << 16 | v << 24;
-  }
-  auto image = std::make_unique<TBitmap>();
+  const std::uint8_t fill[3] = {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)};
+  TBitmap* image = owned ? (*owned = std::make_unique<TBitmap>()).get() : &ScratchImage();
   image->SetPixelFormat(vcl::pf32bit);
-  image->SetSize(boxColumns, boxRows);
-  for (int y = 0; y < boxRows; ++y) {
-    auto* p = static_cast<std::uint8_t*>(image->ScanLine(y));
-    const std::int32_t* values = glow[box.top + y] + box.left;
-    for (int x = 0; x < boxColumns; ++x) {
-      const std::int32_t v = std::min<std::int32_t>(values[x], 255);
-      if (v >= 0) {
-        std::memcpy(p + 4 * x, &table[v], 4);
-      } else {
-        // No glow is negative; kept for the rule's sake.
-        const double scale = double(v) / 255.0;
-        for (int k = 0; k < 3; ++k) p[4 * x + k] = std::uint8_t(int(double(fill[k]) * scale + 0.5));
-        p[4 * x + 3] = std::uint8_t(v);
-      }
-    }
-  }
+  if (owned || image->Width() < boxColumns || image->Height() < boxRows)
+    image->SetSize(std::max(boxColumns, owned ? 0 : image->Width()), std::max(boxRows, owned ? 0 : image->Height()));
+  auto* first = static_cast<std::uint8_t*>(image->ScanLine(0));
+  const std::ptrdiff_t stride = image->Height() > 1 ? static_cast<std::uint8_t*>(image->ScanLine(1)) - first : 0;
+  for (int y = 0; y < boxRows; ++y) PremultiplyColourRow(glow[y], boxColumns, fill, first + y * stride);
   GreyStore().Trim();
   GlowStore().Trim();
+  if (greyRows.size() > (std::size_t(1) << 16)) greyRows = {};
   return image;
+}
+
+// Drops the scratch image when a large glow has left it large.
+void TrimScratchImage() {
+  TBitmap& image = ScratchImage();
+  if (std::size_t(image.Width()) * std::size_t(image.Height()) > (std::size_t(1) << 15)) image.SetSize(0, 0);
 }
 
 // Finished glows of recent draws, so that a caption drawn again with the same
@@ -403,6 +526,17 @@ class GlowCache {
     }
     return nullptr;
   }
+  // Whether a glow of this key (by its hash) was made lately without being
+  // kept: only a glow asked for a second time is kept, so that captions
+  // shown once (a figure that changes every second) do not push out those
+  // drawn again and again.
+  bool SeenLately(std::size_t hash) {
+    for (std::size_t seen : m_seen)
+      if (seen == hash) return true;
+    m_seen[m_next] = hash;
+    m_next = (m_next + 1) % m_seen.size();
+    return false;
+  }
   const CachedGlow* Add(CachedGlow glow) {
     glow.bytes = sizeof(CachedGlow) + 2 * (glow.key.text.size() + glow.key.face.size()) +
                  (glow.image ? std::size_t(glow.image->Width()) * std::size_t(glow.image->Height()) * 4 : 0);
@@ -420,7 +554,21 @@ class GlowCache {
   static constexpr std::size_t kEntries = 32;
   std::list<CachedGlow> m_entries;
   std::size_t m_bytes = 0;
+  std::array<std::size_t, 2 * kEntries> m_seen{};
+  std::size_t m_next = 0;
 };
+
+std::size_t HashOf(const GlowKey& key) {
+  std::size_t h = std::hash<std::u16string>()(key.text);
+  const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+  mix(std::hash<std::u16string>()(key.face));
+  for (std::uint64_t v :
+       {std::uint64_t(key.narrow), std::uint64_t(std::uint32_t(key.height)), key.style, std::uint64_t(key.format),
+        std::uint64_t(std::uint32_t(key.w)), std::uint64_t(std::uint32_t(key.h)), std::uint64_t(key.radius),
+        std::uint64_t(key.opacity), std::uint64_t(key.spread), std::uint64_t(key.color)})
+    mix(std::size_t(v));
+  return h;
+}
 
 GlowCache& Glows() {
   static auto* cache = new GlowCache();
@@ -459,18 +607,30 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
                 std::uint32_t(font->Color())};
     // Only the glow factory's own kernels are known by their settings alone.
     const bool keep = typeid(*painter.m_factory) == typeid(OuterGlowFilterFactory);
-    const CachedGlow* glow = keep ? Glows().Find(key) : nullptr;
-    CachedGlow made;
-    if (!glow) {
-      // A fresh bitmap is already the black of the mask.
-      std::unique_ptr<TBitmap> mask = NewTextBitmap(canvas, rect);
-      mask->Canvas()->Font()->SetColor(vcl::clWhite);
-      DrawPlain(mask->Canvas(), text, TRect(r, r, w - r, h - r), format);
-      made.key = std::move(key);
-      made.image = GlowOfFreshMask(painter, mask.get(), w, h, font->Color(), made.box);
-      glow = keep ? Glows().Add(std::move(made)) : &made;
+    if (const CachedGlow* kept = keep ? Glows().Find(key) : nullptr) {
+      if (kept->image) CompositeAlphaBox(target, rect, kept->image.get(), kept->box, TPoint(0, 0));
+      return;
     }
-    if (glow->image) CompositeAlphaBox(target, rect, glow->image.get(), glow->box, TPoint(0, 0));
+    const bool store = keep && Glows().SeenLately(HashOf(key));
+    CachedGlow made;
+    TBitmap* image = nullptr;
+    // The text is inset by the radius so that its glow fits the rectangle.
+    GreyMask& mask = TheGreyMask();
+    const win::HDC dc = mask.Begin(w, h, font->Handle());
+    if (dc) {
+      win::RECT inset = TRect(r, r, w - r, h - r);
+      DrawTextOf(dc, text, &inset, format);
+      image = GlowOfMask(painter, mask, w, h, font->Color(), made.box, store ? &made.image : nullptr);
+    }
+    mask.End();
+    if (!dc) return;  // no room for the mask: no glow
+    if (image) CompositeAlphaBox(target, rect, image, made.box, TPoint(0, 0));
+    if (store) {
+      made.key = std::move(key);
+      Glows().Add(std::move(made));
+    } else {
+      TrimScratchImage();
+    }
     return;
   }
   std::unique_ptr<TBitmap> mask = NewGlowMask(canvas, rect);

@@ -73,9 +73,10 @@ class Painter {
       case 32: BlendColours<4>(row, x0, x1, src, ink); break;
       case 24: BlendColours<3>(row, x0, x1, src, ink); break;
       default:
-        for (int x = x0; x < x1; ++x) {
-          const int a = src ? src[x - x0] : 255;
-          if (a != 0) row[x] = Mix(ink.grey, row[x], a);
+        if (src) {
+          BlendCoverage8(row + x0, src, x1 - x0, ink.grey);
+        } else {
+          for (int x = x0; x < x1; ++x) row[x] = Mix(ink.grey, row[x], 255);
         }
         break;
     }
@@ -165,6 +166,60 @@ void BlendCoverage32(BYTE* pixels, const std::uint8_t* coverage, int count, COLO
     p[0] = Mix(ink.b, p[0], a);
     p[1] = Mix(ink.g, p[1], a);
     p[2] = Mix(ink.r, p[2], a);
+  }
+}
+
+void BlendCoverage8Reference(BYTE* pixels, const std::uint8_t* coverage, int count, BYTE grey) {
+  for (int x = 0; x < count; ++x) pixels[x] = Mix(grey, pixels[x], coverage[x]);
+}
+
+void BlendCoverage8(BYTE* pixels, const std::uint8_t* coverage, int count, BYTE grey) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Sixteen pixels in two halves of 16-bit lanes, by the same arithmetic as
+  // BlendCoverage32.
+  const __m128i colour = _mm_set1_epi16(grey);
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(127);
+  const __m128i reciprocal = _mm_set1_epi16(short(0x8081));
+  const __m128i zero = _mm_setzero_si128();
+  const auto mix = [&](__m128i d, __m128i a) {
+    const __m128i v =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
+    return _mm_srli_epi16(_mm_mulhi_epu16(v, reciprocal), 7);
+  };
+  for (; x + 16 <= count; x += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero)) == 0xFFFF) continue;
+    BYTE* p = pixels + x;
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lo = mix(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero));
+    const __m128i hi = mix(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+  }
+  // Glyph rows are short: eight and then four at a time before the rest.
+  if (x + 8 <= count) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + x));
+    BYTE* p = pixels + x;
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i mixed = mix(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(mixed, zero));
+    x += 8;
+  }
+  if (x + 4 <= count) {
+    std::uint32_t four, old;
+    std::memcpy(&four, coverage + x, 4);
+    std::memcpy(&old, pixels + x, 4);
+    const __m128i mixed = mix(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(old)), zero),
+                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero));
+    const std::uint32_t out = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
+    std::memcpy(pixels + x, &out, 4);
+    x += 4;
+  }
+#endif
+  for (; x < count; ++x) {
+    const int a = coverage[x];
+    if (a != 0) pixels[x] = Mix(grey, pixels[x], a);
   }
 }
 

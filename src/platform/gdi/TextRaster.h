@@ -36,6 +36,12 @@ void BlendCoverage32(BYTE* pixels, const std::uint8_t* coverage, int count, COLO
 // The same rule one pixel at a time, for tests to hold the fast pass to.
 void BlendCoverage32Reference(BYTE* pixels, const std::uint8_t* coverage, int count, COLORREF color);
 
+// The same rule over `count` 8-bit pixels with one grey level: each byte d
+// becomes (grey * a + d * (255 - a) + 127) / 255. Sixteen pixels at a time
+// where the processor allows, with the same result as one at a time.
+void BlendCoverage8(BYTE* pixels, const std::uint8_t* coverage, int count, BYTE grey);
+void BlendCoverage8Reference(BYTE* pixels, const std::uint8_t* coverage, int count, BYTE grey);
+
 // Draws `layout`, whose coordinates are logical, with `offset` added to reach
 // target pixels, into the parts of the target inside `clip` (target pixels).
 void RenderText(FontInstance& font, const TextLayout& layout, POINT offset, const TextPaint& paint,

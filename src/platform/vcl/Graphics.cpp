@@ -59,7 +59,8 @@ void TFont::SetSize(int points) { SetHeight(-MulDiv(points, kPixelsPerInch, 72))
 void TFont::SetColor(TColor color) {
   if (color == m_color) return;
   m_color = color;
-  Changed();
+  // The colour is not part of the platform font: the handle stays.
+  OnChange(this);
 }
 
 void TFont::SetStyle(TFontStyles style) {

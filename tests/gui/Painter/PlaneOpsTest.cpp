@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "PlaneHelpers.h"
 
@@ -123,6 +125,33 @@ TEST(AlphaFromPlane, PremultiplyingMatchesTheFormulaForEveryColourAndAlpha) {
       const std::uint8_t* p = Px(b.get(), c, v, 4);
       ASSERT_EQ(p[0], int(c * (double(v) / 255.0) + 0.5)) << c << "," << v;
       ASSERT_EQ(p[3], v);
+    }
+  }
+}
+
+// The row colouring against SetPremultipliedAlphaFromPlane on a bitmap of
+// one colour: every value 0..255 (and some above 255 and below 0, which send
+// a group of four to the per-pixel path) for every colour byte, in rows of
+// every length up to eleven so that the tails after whole groups are covered.
+TEST(AlphaFromPlane, ColourRowEqualsPremultiplyingABitmapOfTheColour) {
+  std::vector<std::int32_t> values;
+  for (int v = 0; v < 256; ++v) values.push_back(v);
+  for (std::int32_t v : {256, 300, 1 << 20, 255, -1, 7, -200, 128}) values.push_back(v);
+  const int n = int(values.size());
+  for (int c = 0; c < 256; ++c) {
+    const std::uint8_t colour[3] = {std::uint8_t(c), std::uint8_t(255 - c), std::uint8_t(c * 7)};
+    auto b = Bitmap(n, 1, vcl::pf32bit);
+    for (int x = 0; x < n; ++x) std::memcpy(Px(b.get(), x, 0, 4), colour, 3);
+    OwnedPlane plane(1, n);
+    std::copy(values.begin(), values.end(), plane[0]);
+    SetPremultipliedAlphaFromPlane(b.get(), TRect(0, 0, n, 1), plane.get());
+    for (int start : {0, 1, 2, 3}) {
+      for (int length : {1, 2, 3, 4, 5, 7, 8, 11, n - start}) {
+        std::vector<std::uint8_t> out(4 * std::size_t(length), 0xCD);
+        PremultiplyColourRow(values.data() + start, length, colour, out.data());
+        ASSERT_EQ(std::memcmp(out.data(), Px(b.get(), start, 0, 4), out.size()), 0)
+            << "colour byte " << c << ", start " << start << ", length " << length;
+      }
     }
   }
 }

@@ -151,4 +151,28 @@ TEST(TextCache, FourPixelBlendEqualsThePerPixelRule) {
   }
 }
 
+// The same for 8-bit targets, sixteen pixels at a time: every coverage over
+// every byte, and rows of every length up to 35 pixels.
+TEST(TextCache, SixteenPixelGreyBlendEqualsThePerPixelRule) {
+  std::vector<std::uint8_t> coverage(65536), base(65536);
+  for (int i = 0; i < 65536; ++i) {
+    coverage[i] = std::uint8_t(i & 0xFF);
+    base[i] = std::uint8_t(i >> 8);
+  }
+  for (BYTE grey : {0, 1, 128, 254, 255}) {
+    std::vector<std::uint8_t> fast = base, slow = base;
+    text::BlendCoverage8(fast.data(), coverage.data(), 65536, grey);
+    text::BlendCoverage8Reference(slow.data(), coverage.data(), 65536, grey);
+    ASSERT_EQ(fast, slow) << "grey " << int(grey);
+    for (int length = 1; length <= 35; ++length) {
+      for (int start : {0, 1, 4099}) {
+        std::vector<std::uint8_t> f = base, s = base;
+        text::BlendCoverage8(f.data() + start, coverage.data() + 253 + start, length, grey);
+        text::BlendCoverage8Reference(s.data() + start, coverage.data() + 253 + start, length, grey);
+        ASSERT_EQ(f, s) << "grey " << int(grey) << ", length " << length << ", start " << start;
+      }
+    }
+  }
+}
+
 }  // namespace
