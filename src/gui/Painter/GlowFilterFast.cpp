@@ -115,7 +115,7 @@ struct Scratch {
   std::vector<std::uint16_t*> m, up, down;
   std::vector<int> lo, hi, accLo, accHi;
 
-  static constexpr std::size_t kKeptBytes = std::size_t(256) << 10;
+  static constexpr std::size_t kKeptBytes = std::size_t(64) << 10;
 
   // The taps of `f`, planned again only when its kernel differs from the last.
   const std::optional<Taps>& TapsOf(const NeighborWeightedFilter& f) {

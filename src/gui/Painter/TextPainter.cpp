@@ -487,7 +487,7 @@ TBitmap* GlowOfMask(TRadiateTextPainter& painter, const GreyMask& mask, int w, i
 // Drops the scratch image when a large glow has left it large.
 void TrimScratchImage() {
   TBitmap& image = ScratchImage();
-  if (std::size_t(image.Width()) * std::size_t(image.Height()) > (std::size_t(1) << 15)) image.SetSize(0, 0);
+  if (std::size_t(image.Width()) * std::size_t(image.Height()) > (std::size_t(1) << 14)) image.SetSize(0, 0);
 }
 
 // Finished glows of recent draws, so that a caption drawn again with the same
