@@ -114,13 +114,10 @@ VL_AVX2 inline void StorePixels(std::uint8_t* dp, __m256i first, __m256i second,
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + 32), _mm256_castsi256_si128(tail));
 }
 
-// Blends 16 pixels and lists the ones left to the rule, as the index of the
-// group's first pixel (in every lane of `first`) plus their own; their
-// destination bytes stay as they were. Writes eight entries past the listed
-// ones. Returns how many it listed.
+// Blends 16 pixels and returns the ones left to the rule, bit i for pixel i;
+// their destination bytes stay as they were.
 template <bool kFullOpacity>
-VL_AVX2 inline int BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m256i opacityLanes, std::uint16_t* listed,
-                              __m128i first, const Constants& k) {
+VL_AVX2 inline unsigned BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m256i opacityLanes, const Constants& k) {
   const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp));
   const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + 32));
   // Transparent pixels keep the destination exactly: f = 0 and g = 1.
@@ -199,17 +196,8 @@ VL_AVX2 inline int BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m256i 
                                   Load(k.interleave)),
               k);
 
-  // The marks in pixel order, listed without a branch per pixel.
-  const unsigned marks = unsigned(_mm256_movemask_epi8(_mm256_permutevar8x32_epi32(markedBytes, Load(k.pixelOrder))));
-  const unsigned lowMarks = marks & 0xFF, highMarks = (marks >> 8) & 0xFF;
-  const auto list = [](std::uint16_t* at, unsigned set, __m128i from) VL_AVX2 {
-    const __m128i offsets = _mm_load_si128(reinterpret_cast<const __m128i*>(kMarkList.offsets[set]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi16(offsets, from));
-  };
-  list(listed, lowMarks, first);
-  const int n = kMarkList.count[lowMarks];
-  list(listed + n, highMarks, _mm_add_epi16(first, _mm_load_si128(reinterpret_cast<const __m128i*>(k.eight))));
-  return n + kMarkList.count[highMarks];
+  // The marks in pixel order.
+  return unsigned(_mm256_movemask_epi8(_mm256_permutevar8x32_epi32(markedBytes, Load(k.pixelOrder)))) & 0xFFFF;
 }
 
 // Blends `count` pixels (at most kBlendChunk) and lists the ones left to the
@@ -219,11 +207,12 @@ VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::u
   const __m256i opacityLanes = _mm256_set1_epi16(opacity);
   const Constants* constants = &kConstants;
   asm("" : "+r"(constants));
-  int n = 0, i = 0;
-  __m128i first = _mm_setzero_si128();
+  // One bit per pixel, eight pixels a byte.
+  alignas(8) std::uint8_t marks[kBlendChunk / 8 + 8];
+  int i = 0;
   for (; i + kPixels <= count; i += kPixels) {
-    n += BlendGroup<kFullOpacity>(d + 3 * i, s + 4 * i, opacityLanes, listed + n, first, *constants);
-    first = _mm_add_epi16(first, _mm_set1_epi16(kPixels));
+    const auto groupMarks = std::uint16_t(BlendGroup<kFullOpacity>(d + 3 * i, s + 4 * i, opacityLanes, *constants));
+    std::memcpy(marks + i / 8, &groupMarks, sizeof groupMarks);
   }
   if (i < count) {
     // The last pixels, padded with transparent ones that change nothing.
@@ -232,8 +221,28 @@ VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::u
     std::uint8_t destination[3 * kPixels] = {};
     std::memcpy(source, s + 4 * i, std::size_t(4 * rest));
     std::memcpy(destination, d + 3 * i, std::size_t(3 * rest));
-    n += BlendGroup<kFullOpacity>(destination, source, opacityLanes, listed + n, first, *constants);
+    const auto groupMarks = std::uint16_t(BlendGroup<kFullOpacity>(destination, source, opacityLanes, *constants));
+    std::memcpy(marks + i / 8, &groupMarks, sizeof groupMarks);
     std::memcpy(d + 3 * i, destination, std::size_t(3 * rest));
+    i += kPixels;
+  }
+  std::memset(marks + i / 8, 0, 8);
+  // The marked pixels listed without a branch per pixel: the offsets of each
+  // byte's marks, eight entries at a time; words of 64 pixels without marks
+  // are passed over.
+  int n = 0;
+  for (int word = 0; 64 * word < i; ++word) {
+    std::uint64_t bits;
+    std::memcpy(&bits, marks + 8 * word, 8);
+    if (!bits) continue;
+    __m128i first = _mm_set1_epi16(short(64 * word));
+    for (int byte = 0; byte < 8; ++byte, bits >>= 8) {
+      const unsigned set = unsigned(bits & 0xFF);
+      const __m128i offsets = _mm_load_si128(reinterpret_cast<const __m128i*>(kMarkList.offsets[set]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(listed + n), _mm_add_epi16(offsets, first));
+      n += kMarkList.count[set];
+      first = _mm_add_epi16(first, _mm_set1_epi16(8));
+    }
   }
   return n;
 }
