@@ -38,6 +38,13 @@ if [ "$fix" -eq 1 ]; then
   exit 0
 fi
 
+# One pass over every file first; the slower per-file diff below runs only
+# when something is off, to show what.
+if printf '%s\0' "${files[@]}" | xargs -0 -n 64 -P 2 "$clang_format" --style=file --dry-run -Werror 2>/dev/null; then
+  echo "check-format: ${#files[@]} files follow .clang-format"
+  exit 0
+fi
+
 bad=0
 changed_lines=0
 for f in "${files[@]}"; do
