@@ -7,8 +7,10 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -128,6 +130,8 @@ void BlendKernel(benchmark::State& state, gs::pixel::BlendRowFn blend, Layer lay
   }
 }
 
+void PairedWithPixman(benchmark::State& state, gs::pixel::BlendRowFn blend, Layer layer, int opacity);
+
 void RegisterBlendKernels() {
   const struct {
     const char* name;
@@ -138,6 +142,12 @@ void RegisterBlendKernels() {
     for (const auto& c : cases)
       benchmark::RegisterBenchmark(
           (std::string("BlendKernel/") + win::detail::IsaName(entry.isa) + "/" + c.name).c_str(), BlendKernel,
+          entry.kernel, c.layer, c.opacity)
+          ->Unit(benchmark::kMicrosecond);
+  for (const auto& entry : gs::pixel::BlendRowKernels().Available())
+    for (const auto& c : cases)
+      benchmark::RegisterBenchmark(
+          (std::string("PairedWithPixman/") + win::detail::IsaName(entry.isa) + "/" + c.name).c_str(), PairedWithPixman,
           entry.kernel, c.layer, c.opacity)
           ->Unit(benchmark::kMicrosecond);
 }
@@ -169,6 +179,56 @@ void PixmanComposite(benchmark::State& state, Layer layer, int opacity) {
     benchmark::ClobberMemory();
     pixman_image_unref(dst);
   }
+  if (mask) pixman_image_unref(mask);
+  pixman_image_unref(src);
+}
+
+// Each blend kernel and pixman's OVER on the same pixels, one after the other
+// in every iteration, in processor time: the median of the per-iteration
+// ratios (counter "x_pixman") shrugs off a machine whose load changes
+// between separate benchmarks. The reported time is the kernel's.
+void PairedWithPixman(benchmark::State& state, gs::pixel::BlendRowFn blend, Layer layer, int opacity) {
+  Data& d = TheData();
+  const gs::pixel::BlendFactors factors(static_cast<std::uint8_t>(opacity));
+  auto image = [](vcl::TBitmap& b) {
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, static_cast<std::uint32_t*>(b.ScanLine(0)),
+                                    4 * kWidth);
+  };
+  pixman_image_t* src = image(d.premultiplied[layer]);
+  pixman_color_t k{0, 0, 0, std::uint16_t(opacity * 257)};
+  pixman_image_t* mask = opacity == 255 ? nullptr : pixman_image_create_solid_fill(&k);
+  auto now = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+  };
+  // Each starts from its own background just restored, so that both find
+  // their pixels equally in the caches.
+  auto restore = [&](vcl::TBitmap& background, vcl::TBitmap& pristine, int bytes) {
+    for (int y = 0; y < kHeight; ++y)
+      std::memcpy(background.ScanLine(y), pristine.ScanLine(y), std::size_t(bytes) * kWidth);
+  };
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore(d.background32, d.pristine32, 4);
+    const double start = now();
+    pixman_image_t* dst = image(d.background32);
+    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+    pixman_image_unref(dst);
+    benchmark::ClobberMemory();
+    const double pixman = now() - start;
+    restore(d.background24, d.pristine24, 3);
+    state.ResumeTiming();
+    const double kernelStart = now();
+    for (int y = 0; y < kHeight; ++y)
+      blend(static_cast<std::uint8_t*>(d.background24.ScanLine(y)),
+            static_cast<const std::uint8_t*>(d.straight[layer].ScanLine(y)), kWidth, factors);
+    benchmark::ClobberMemory();
+    ratios.push_back((now() - kernelStart) / pixman);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  if (!ratios.empty()) state.counters["x_pixman"] = ratios[ratios.size() / 2];
   if (mask) pixman_image_unref(mask);
   pixman_image_unref(src);
 }
@@ -233,10 +293,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
+      auto paired = run.counters.find("x_pixman");
+      if (paired != run.counters.end()) m_paired[run.run_name.str()] = paired->second.value;
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    if (!m_paired.empty()) {
+      std::printf("\nEach kernel and pixman's OVER timed in turn, median of the iterations' ratios:\n");
+      for (const auto& [name, ratio] : m_paired) std::printf("  %-34s %6.2fx\n", name.c_str(), ratio);
+    }
     auto memcpy = m_times.find("Memcpy");
     if (memcpy == m_times.end()) return;
     std::printf("\nAs a multiple of memcpy of the same %d x %d 32-bit pixels:\n", kWidth, kHeight);
@@ -256,6 +322,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> m_times;
+  std::map<std::string, double> m_paired;
 };
 
 }  // namespace
