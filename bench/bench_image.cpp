@@ -301,7 +301,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     if (!m_paired.empty()) {
       std::printf("\nEach kernel and pixman's OVER timed in turn, median of the iterations' ratios:\n");
-      for (const auto& [name, ratio] : m_paired) std::printf("  %-34s %6.2fx\n", name.c_str(), ratio);
+      for (const auto& [name, ratio] : m_paired) std::printf("  %-40s %6.2fx\n", name.c_str(), ratio);
     }
     auto memcpy = m_times.find("Memcpy");
     if (memcpy == m_times.end()) return;
