@@ -318,6 +318,32 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
          std::to_string(y), "sleep", "0.3", "click", "1", "sleep", "0.1"});
   }
 
+  // How often the active window or the stacking changed within `ms`. A
+  // program and a window manager that answer each other's raises and focus
+  // changes keep changing both for as long as they run.
+  int DesktopChangesWithin(int ms) {
+    Display* d = XOpenDisplay(DisplayString(m_dpy));
+    if (!d) return -1;
+    ::Window root = DefaultRootWindow(d);
+    Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    Atom stacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
+    XSelectInput(d, root, PropertyChangeMask);
+    XSync(d, False);
+    int changes = 0;
+    Eventually(
+        [&] {
+          while (XPending(d) > 0) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == PropertyNotify && (e.xproperty.atom == active || e.xproperty.atom == stacking)) ++changes;
+          }
+          return false;
+        },
+        ms);
+    XCloseDisplay(d);
+    return changes;
+  }
+
   void ExpectNoXErrors() {
     std::string errors = m_panel->Errors();
     EXPECT_EQ(errors.find("X error"), std::string::npos) << errors;
@@ -327,12 +353,6 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
   // xfwm4 iconifies no window when there is no task list to bring it back
   // (an xclock neither): the panel is then hidden instead, and only the
   // remote restore brings it back.
-  // FIXME: under mutter's Xwayland the synthetic clicks of xdotool reach a
-  // plain Xlib window but not the panel's buttons, and xfwm4 here keeps some
-  // clicks for itself (a plain Xlib window sees no press for its first one);
-  // until that is understood the scenarios that need a click into the panel
-  // run on the other desktops.
-  bool ClicksReachThePanel() const { return GetParam().wm != Wm::Mutter && GetParam().wm != Wm::Xfwm4; }
   bool WmIconifies() const { return GetParam().wm == Wm::Openbox || GetParam().wm == Wm::Mutter; }
 
   // A minimized window is unmapped, or (as a Wayland compositor keeps it)
@@ -425,18 +445,16 @@ TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
   }
   // The panel's own minimize, then an activation by the window manager and
   // the remote restore.
-  if (ClicksReachThePanel()) {
+  ClickAt(kPanelX + kMinimize.x, kPanelY + kMinimize.y);
+  EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
+  if (WmIconifies()) {
+    Xdo({"windowactivate", Hex(m_panelXid)});
+    EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
     ClickAt(kPanelX + kMinimize.x, kPanelY + kMinimize.y);
     EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
-    if (WmIconifies()) {
-      Xdo({"windowactivate", Hex(m_panelXid)});
-      EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
-      ClickAt(kPanelX + kMinimize.x, kPanelY + kMinimize.y);
-      EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
-    }
-    EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0);
-    EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
   }
+  EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0);
+  EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
 
   // The plug-in's windows stay off the taskbar and the pager after all that.
   for (unsigned long w : m_plugin) {
@@ -448,14 +466,24 @@ TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
 }
 
 TEST_P(DesktopTest, AClickRaisesTheWholePanelAndTheAboutBoxComesAboveItUnderATranslucentMask) {
-  if (!ClicksReachThePanel()) GTEST_SKIP() << "synthetic clicks do not reliably reach the panel on this desktop";
   StartPanel();
   if (HasFatalFailure()) return;
   const int sx = kPanelX + kSkinPoint.x, sy = kPanelY + kSkinPoint.y;
   std::optional<COLORREF> skin;
   if (SeesFramebuffer()) {
-    // The skin is on the screen once the point is no longer the black root.
-    ASSERT_TRUE(Eventually([&] { return (skin = ScreenPixel(sx, sy)) && *skin != RGB(0, 0, 0); }, 5000))
+    // The skin is on the screen once the point is no longer the black root
+    // and a compositing manager has finished putting it there: the same
+    // colour a while later.
+    std::optional<COLORREF> earlier;
+    ASSERT_TRUE(Eventually(
+        [&] {
+          earlier = skin;
+          skin = ScreenPixel(sx, sy);
+          if (skin == earlier && skin && *skin != RGB(0, 0, 0)) return true;
+          usleep(200000);
+          return false;
+        },
+        8000))
         << "the framebuffer in " << m_fbdir;
   }
 
@@ -476,8 +504,11 @@ TEST_P(DesktopTest, AClickRaisesTheWholePanelAndTheAboutBoxComesAboveItUnderATra
       << "panel " << StackIndex(m_panelXid) << ", other " << StackIndex(other);
   if (SeesFramebuffer()) {
     EXPECT_TRUE(Eventually([&] { return ScreenPixel(sx, sy) == skin; }, 5000))
-        << "still covered: " << std::hex << ScreenPixel(sx, sy).value_or(0);
+        << "still covered: " << std::hex << ScreenPixel(sx, sy).value_or(0) << ", skin " << *skin;
   }
+  // ... and then the desktop comes to rest: the raise is not answered by a
+  // focus change that raises again.
+  EXPECT_LE(DesktopChangesWithin(1000), 2);
 
   // The About box: above the plug-in's windows, under it a translucent mask
   // over the panel.

@@ -239,9 +239,11 @@ void X11Backend::FollowWindowManagerState(HWND hwnd) {
 
 void X11Backend::OnFocusIn(XEvent& e) {
   // The window manager activated one of our windows (a click, a taskbar, a
-  // pager): the group comes up together.
+  // pager): the group comes up together. Only when it is not together
+  // already: some window managers move the focus to each window raised, and
+  // raising on every focus would then never end.
   if (e.xfocus.mode != NotifyNormal || e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyInferior) return;
-  if (m_wmStates && HwndOf(e.xfocus.window)) RestackGroup();
+  if (m_wmStates && HwndOf(e.xfocus.window) && !GroupInPlace()) RestackGroup();
 }
 
 void X11Backend::OnClientMessage(XEvent& e) {

@@ -348,22 +348,37 @@ void X11Backend::RestackThroughWindowManager(const std::vector<::Window>& topFir
   // owned windows above their owner. Raising the windows one by one from the
   // bottom brings the whole group up in its order; otherwise each window is
   // put below the one above it.
+  //
+  // Where the window manager takes _NET_RESTACK_WINDOW, every change of order
+  // goes through it, on the user's behalf: some window managers take a
+  // client's own raise request as a request for focus (xfwm4 activates the
+  // window, so each raise sends focus to another of our windows and the raise
+  // on focus never ends), others ignore it when another program was used
+  // last (mutter, for a click it did not see).
   Display* d = m_conn->display();
+  auto restack = [&](::Window w, ::Window sibling, int detail) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = m_conn->atoms().netRestackWindow;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // on the user's behalf: the user clicked or restored
+    e.xclient.data.l[1] = long(sibling);
+    e.xclient.data.l[2] = detail;
+    XSendEvent(d, m_conn->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  };
   if (raiseTop) {
-    for (auto it = topFirst.rbegin(); it != topFirst.rend(); ++it) XRaiseWindow(d, *it);
+    for (auto it = topFirst.rbegin(); it != topFirst.rend(); ++it) {
+      if (m_wmRestacks)
+        restack(*it, None, Above);
+      else
+        XRaiseWindow(d, *it);
+    }
     return;
   }
   for (std::size_t i = 1; i < topFirst.size(); ++i) {
     if (m_wmRestacks) {
-      XEvent e{};
-      e.xclient.type = ClientMessage;
-      e.xclient.window = topFirst[i];
-      e.xclient.message_type = m_conn->atoms().netRestackWindow;
-      e.xclient.format = 32;
-      e.xclient.data.l[0] = 2;  // on the user's behalf: the user clicked or restored
-      e.xclient.data.l[1] = long(topFirst[i - 1]);
-      e.xclient.data.l[2] = Below;
-      XSendEvent(d, m_conn->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      restack(topFirst[i], topFirst[i - 1], Below);
     } else {
       // What the window manager protocol prescribes without it: a
       // ConfigureRequest that Xlib sends to the root when the direct request
@@ -379,6 +394,64 @@ void X11Backend::RestackThroughWindowManager(const std::vector<::Window>& topFir
 void X11Backend::RestackGroup() {
   m_stackTop = None;
   Restacked(TopLevelZOrder());
+}
+
+::Window X11Backend::FrameOf(::Window xid) const {
+  Display* d = m_conn->display();
+  for (;;) {
+    ::Window rootRet = None, parent = None;
+    ::Window* raw = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, xid, &rootRet, &parent, &raw, &count)) return None;
+    XMemory<::Window> children(raw);
+    if (parent == rootRet || parent == None) return xid;
+    xid = parent;
+  }
+}
+
+bool X11Backend::GroupInPlace() const {
+  std::vector<::Window> frames;
+  std::vector<RECT> places;
+  for (HWND h : TopLevelZOrder()) {
+    TopLevel* t = Find(h);
+    if (!t || t->mapState() != TopLevel::MapState::Mapped) continue;
+    ::Window frame = FrameOf(t->xid());
+    if (frame == None) return false;
+    frames.push_back(frame);
+    RECT r{};
+    GetWindowRect(h, &r);
+    places.push_back(r);
+  }
+  if (frames.empty()) return true;
+  Display* d = m_conn->display();
+  ::Window rootRet = None, parent = None;
+  ::Window* raw = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, m_conn->root(), &rootRet, &parent, &raw, &count)) return false;
+  XMemory<::Window> children(raw);
+  // Walking the root's children from the top: ours come in our order, and no
+  // window of another program that shows lies between them over one of ours.
+  // What lies above the topmost of ours stays: the window manager put it
+  // there after raising ours (a dock, a window kept above), and raising ours
+  // again would not change that.
+  std::size_t next = 0;
+  for (unsigned i = count; i-- > 0 && next < frames.size();) {
+    ::Window w = children.get()[i];
+    if (w == frames[next]) {
+      ++next;
+      continue;
+    }
+    if (std::find(frames.begin(), frames.end(), w) != frames.end()) return false;
+    if (next == 0) continue;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.c_class != InputOutput) continue;
+    RECT r{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
+    for (std::size_t k = next; k < places.size(); ++k) {
+      RECT common{};
+      if (IntersectRect(&common, &r, &places[k])) return false;
+    }
+  }
+  return next == frames.size();
 }
 
 HBITMAP X11Backend::CreateSurface(int width, int height) { return CreateSharedSurface(*m_conn, width, height); }

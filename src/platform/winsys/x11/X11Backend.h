@@ -93,6 +93,12 @@ class X11Backend final : public Backend {
   // runs: after it took a new window over, or raised one of ours alone.
   void RestackGroup();
   void RestackThroughWindowManager(const std::vector<::Window>& topFirst, bool raiseTop);
+  // Whether our shown windows are stacked together in our order, as the
+  // window manager has them now (their frames among the root's children).
+  bool GroupInPlace() const;
+  // The child of the root that holds `xid`: a window manager's frame, or the
+  // window itself.
+  ::Window FrameOf(::Window xid) const;
   // Puts a window's pixels; without a compositing manager a per-pixel alpha
   // window is shown blended over our windows beneath it, and such windows
   // above `hwnd` are put again over its new pixels.
