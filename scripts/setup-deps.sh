@@ -25,13 +25,14 @@ run=(
 package=(dpkg-dev file)
 # The tests: GoogleTest, an X server and X clients for the end-to-end tests,
 # the desktops they run the panel on (Openbox, xfwm4 with its session bus,
-# the picom compositing manager, GNOME's mutter with Xwayland), the 32-bit
+# the picom compositing manager, GNOME's mutter with Xwayland and GLib's
+# development files for the helper that drives its pointer), the 32-bit
 # compiler for the plug-in interface's layout check, clang-format for the
 # format check.
 test=(
   libgtest-dev libgmock-dev clang-format
   xvfb xdotool xauth
-  openbox xfwm4 dbus-bin picom mutter xwayland
+  openbox xfwm4 dbus-bin picom mutter xwayland libglib2.0-dev
   gcc-multilib g++-multilib
 )
 bench=(libbenchmark-dev)

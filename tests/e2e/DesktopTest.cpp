@@ -142,8 +142,8 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
   }
 
   // GNOME's compositor as a Wayland display server without a screen; X
-  // programs reach it through its Xwayland, whose display name and the
-  // compositor's process the command it runs writes down.
+  // programs reach it through its Xwayland, whose display name, the
+  // compositor's process and its session bus the command it runs writes down.
   void StartMutter() {
     if (!HaveProgram("mutter") || !HaveProgram("dbus-run-session") || !HaveProgram("Xwayland"))
       GTEST_SKIP() << "mutter, Xwayland or dbus-run-session is not installed";
@@ -158,14 +158,14 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
     m_wm = std::make_unique<Background>(
         std::vector<std::string>{"dbus-run-session", "--", "mutter", "--wayland", "--headless", "--virtual-monitor",
                                  "1920x1080", "--", "sh", "-c",
-                                 "echo \"$DISPLAY $PPID $XAUTHORITY\" > " + note + ".new && mv " + note + ".new " +
-                                     note + " && exec sleep 3600"},
+                                 "echo \"$DISPLAY $PPID $XAUTHORITY $DBUS_SESSION_BUS_ADDRESS\" > " + note +
+                                     ".new && mv " + note + ".new " + note + " && exec sleep 3600"},
         std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", m_runtimeDir}});
     std::string display, authority;
     ASSERT_TRUE(Eventually(
         [&] {
           std::ifstream in(note);
-          return bool(in >> display >> m_mutterPid >> authority);
+          return bool(in >> display >> m_mutterPid >> authority >> m_sessionBus);
         },
         30000))
         << "mutter did not start: " << m_wm->Errors();
@@ -314,8 +314,48 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
   void ClickAt(int x, int y) {
     // The pointer comes onto the spot as a hand moves it, so that the panel's
     // buttons see it arrive even where it was already.
+    if (GetParam().wm == Wm::Mutter) {
+      // XTest input would reach the X clients alone: mutter would neither
+      // see the click nor focus what was clicked, as it does for a user.
+      MutterPointerTo(x + 4, y + 3);
+      usleep(100000);
+      MutterPointerTo(x, y);
+      usleep(300000);
+      MutterPointer({"press", "wait", "60", "release"});
+      usleep(100000);
+      return;
+    }
     Xdo({"mousemove", std::to_string(x + 4), std::to_string(y + 3), "sleep", "0.1", "mousemove", std::to_string(x),
          std::to_string(y), "sleep", "0.3", "click", "1", "sleep", "0.1"});
+  }
+
+  // mutter's own pointer, moved and clicked through its remote desktop
+  // interface as a user's mouse would be.
+  void MutterPointer(const std::vector<std::string>& commands) {
+    std::vector<std::string> argv{"env", "DBUS_SESSION_BUS_ADDRESS=" + m_sessionBus, "ASAN_OPTIONS=detect_leaks=0",
+                                  VORLANE_DESKTOP_POINTER};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    RunResult r = RunProgram(argv);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  // A move is over once Xwayland has it: a press sent before would go to
+  // where the pointer was. mutter loses a move now and then (about one in
+  // thirty here, under load): it is made again.
+  void MutterPointerTo(int x, int y) {
+    int rx = -1, ry = -1;
+    auto arrived = [&] {
+      ::Window root = None, child = None;
+      int wx = 0, wy = 0;
+      unsigned mask = 0;
+      XQueryPointer(m_dpy, DefaultRootWindow(m_dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
+      return rx == x && ry == y;
+    };
+    bool there = false;
+    for (int attempt = 0; attempt < 3 && !there; ++attempt) {
+      MutterPointer({"move", std::to_string(x), std::to_string(y)});
+      there = Eventually(arrived, 1500);
+    }
+    EXPECT_TRUE(there) << "mutter's pointer did not come to " << x << "," << y << " but to " << rx << "," << ry;
   }
 
   // How often the active window or the stacking changed within `ms`. A
@@ -364,7 +404,7 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
 
   bool SeesFramebuffer() const { return !m_fbdir.empty(); }
 
-  std::string m_fbdir, m_runtimeDir;
+  std::string m_fbdir, m_runtimeDir, m_sessionBus;
   pid_t m_mutterPid = -1;
   Display* m_dpy = nullptr;
   std::unique_ptr<Background> m_wm, m_compositor, m_panel;
