@@ -27,7 +27,46 @@ gs::GsLabel* MakeLabel(vcl::TWinControl* parent, int top, int height, vcl::TColo
   return label;
 }
 
+// A plain window holding one button, no tab stop of its own.
+class ButtonHolder : public vcl::TWinControl {
+ public:
+  explicit ButtonHolder(vcl::TComponent* owner) : vcl::TWinControl(owner) {}
+  std::string ClassName() const override { return "ButtonHolder"; }
+
+ protected:
+  void CreateParams(vcl::TCreateParams& params) override {
+    vcl::TWinControl::CreateParams(params);
+    params.Style |= win::WS_CLIPCHILDREN;
+  }
+};
+
 }  // namespace
+
+Backdrop::Backdrop(vcl::TComponent* owner) : vcl::TGraphicControl(owner) {}
+
+void Backdrop::Keep(vcl::TBitmap* background, const vcl::TRect& band) {
+  m_kept.reset();
+  m_band = band;
+  if (!background || band.Width() <= 0 || band.Height() <= 0) return;
+  m_kept = std::make_unique<vcl::TBitmap>();
+  m_kept->SetPixelFormat(vcl::pf24bit);
+  m_kept->SetSize(band.Width(), band.Height());
+  m_kept->Canvas()->CopyRect(vcl::TRect(0, 0, band.Width(), band.Height()), background->Canvas(), band);
+}
+
+void Backdrop::Paint() {
+  vcl::TCanvas* c = Canvas();
+  win::RECT clip{};
+  win::GetClipBox(c->Handle(), &clip);
+  const bool inBand = m_kept && clip.left >= m_band.Left && clip.top >= m_band.Top && clip.right <= m_band.Right &&
+                      clip.bottom <= m_band.Bottom;
+  if (inBand) {
+    c->Draw(m_band.Left, m_band.Top, m_kept.get());
+    return;
+  }
+  if (!m_source) return;
+  if (std::unique_ptr<vcl::TBitmap> whole = m_source()) c->Draw(0, 0, whole.get());
+}
 
 Gauge::Gauge(vcl::TComponent* owner) : vcl::TGraphicControl(owner) {}
 
@@ -63,7 +102,7 @@ MonitorWindow::MonitorWindow(win::HWND panel, const std::u16string& heading, int
   SetDoubleBuffered(true);
   SetBounds(0, 0, width, height);
 
-  m_background = new vcl::TImage(this);
+  m_background = new Backdrop(this);
   m_background->SetParent(this);
   m_background->SetBounds(0, 0, width, height);
 
@@ -92,7 +131,14 @@ void MonitorWindow::CreateParams(vcl::TCreateParams& params) {
   params.WndParent = m_panel;
 }
 
-void MonitorWindow::SetBackground(vcl::TBitmap* background) { m_background->Picture()->Assign(background); }
+void MonitorWindow::SetBackground(vcl::TBitmap* background, BackgroundSource source) {
+  // The gauge and the lines of figures are what changes while the window
+  // runs.
+  m_background->Keep(background, vcl::TRect(kMargin, m_gauge->Top(), Width() - kMargin,
+                                            m_lines.back()->Top() + m_lines.back()->Height()));
+  m_background->SetSource(std::move(source));
+  m_background->Invalidate();
+}
 
 void MonitorWindow::SetGauge(double fraction, const std::u16string& caption) { m_gauge->SetValue(fraction, caption); }
 
@@ -100,14 +146,27 @@ void MonitorWindow::SetLines(const std::vector<std::u16string>& lines) {
   for (std::size_t i = 0; i < m_lines.size(); ++i) m_lines[i]->SetCaption(i < lines.size() ? lines[i] : u"");
 }
 
-gs::GsButton* MonitorWindow::AddButton(const std::u16string& caption, const std::u16string& pictureFolder) {
+gs::GsButton* MonitorWindow::AddButton(const std::u16string& caption, const std::u16string& pictureFolder,
+                                       vcl::TBitmap* background) {
+  // The button sits at the top-left of a holder of its own size, so the
+  // background it shows through its transparent pixels is just the part of
+  // the window's background under it.
+  auto* holder = new ButtonHolder(this);
+  holder->SetParent(this);
+  auto under = std::make_unique<vcl::TBitmap>();
   gs::GsButton* button = nullptr;
   const std::array<std::u16string, 4> pictures = {pictureFolder + u"button_n.png", pictureFolder + u"button_d.png",
                                                   pictureFolder + u"button_o.png", pictureFolder + u"button_un.png"};
-  gs::CreateImageButton(this, m_background->Picture()->Bitmap(), button, 0, 0, pictures, caption.c_str(), nullptr);
-  button->SetLeft(Width() - kMargin - button->Width());
-  button->SetTop(Height() - 24 - button->Height());
+  gs::CreateImageButton(holder, under.get(), button, 0, 0, pictures, caption.c_str(), nullptr);
+  const vcl::TRect place(Width() - kMargin - button->Width(), Height() - 24 - button->Height(), Width() - kMargin,
+                         Height() - 24);
+  holder->SetBounds(place.Left, place.Top, place.Width(), place.Height());
+  under->SetPixelFormat(vcl::pf24bit);
+  under->SetSize(place.Width(), place.Height());
+  if (background)
+    under->Canvas()->CopyRect(vcl::TRect(0, 0, place.Width(), place.Height()), background->Canvas(), place);
   button->SetTabStop(true);
+  m_buttonBackgrounds.push_back(std::move(under));
   return button;
 }
 

@@ -122,22 +122,22 @@ void Refresh() {
 
 void OnRefreshTimer(win::HWND, win::UINT, std::uintptr_t, win::DWORD) { Refresh(); }
 
-// The part of the background the host cut for both windows, split in two.
-void ApplyBackground() {
+// The part (0 left, 1 right) of the background the host cuts for both
+// windows, or null.
+std::unique_ptr<vcl::TBitmap> WindowBackground(int i) {
   Monitor& m = State();
+  if (!m.host) return nullptr;
   BackgroundRequest request{2 * kWindowWidth, kWindowHeight, 0};
   m.host(APMSG_GET_BACKGROUND, &request);
-  if (!request.Bitmap) return;
+  if (!request.Bitmap) return nullptr;
   vcl::TBitmap whole;
   whole.SetHandle(request.Bitmap);  // ours from now on; freed with `whole`
-  for (int i = 0; i < 2; ++i) {
-    vcl::TBitmap half;
-    half.SetPixelFormat(vcl::pf24bit);
-    half.SetSize(kWindowWidth, kWindowHeight);
-    half.Canvas()->CopyRect(vcl::TRect(0, 0, kWindowWidth, kWindowHeight), whole.Canvas(),
-                            vcl::TRect(i * kWindowWidth, 0, (i + 1) * kWindowWidth, kWindowHeight));
-    (i == 0 ? m.cpu : m.memory)->SetBackground(&half);
-  }
+  auto half = std::make_unique<vcl::TBitmap>();
+  half->SetPixelFormat(vcl::pf24bit);
+  half->SetSize(kWindowWidth, kWindowHeight);
+  half->Canvas()->CopyRect(vcl::TRect(0, 0, kWindowWidth, kWindowHeight), whole.Canvas(),
+                           vcl::TRect(i * kWindowWidth, 0, (i + 1) * kWindowWidth, kWindowHeight));
+  return half;
 }
 
 void ShowAbout(vcl::TObject* sender) {
@@ -175,14 +175,22 @@ void CreateWindows(const HostRegistration& registration) {
   m.cpu = std::make_unique<MonitorWindow>(m.panel, u"Processor", kWindowWidth, kWindowHeight);
   m.memory = std::make_unique<MonitorWindow>(m.panel, u"Memory", kWindowWidth, kWindowHeight);
   if (m.app && m.app->Info) m.pictures = std::u16string(m.app->Info->Folder) + u"image/";
-  // The background first: the button shows the window's background picture
-  // through its transparent pixels and keeps a reference to it.
-  ApplyBackground();
+  // The backgrounds first: each button keeps the part of its window's
+  // background that shows through its transparent pixels. The windows keep
+  // only the band they redraw and fetch the rest again when they need it.
   static ButtonTargets targets;
-  m.pause = m.cpu->AddButton(u"Pause", m.pictures);
-  m.pause->OnClick = vcl::Bind<&ButtonTargets::Pause>(&targets);
-  gs::GsButton* button = m.memory->AddButton(u"About", m.pictures);
-  button->OnClick = vcl::Bind<&ButtonTargets::Click>(&targets);
+  for (int i = 0; i < 2; ++i) {
+    MonitorWindow* window = i == 0 ? m.cpu.get() : m.memory.get();
+    const std::unique_ptr<vcl::TBitmap> background = WindowBackground(i);
+    window->SetBackground(background.get(), [i] { return WindowBackground(i); });
+    gs::GsButton* button = window->AddButton(i == 0 ? u"Pause" : u"About", m.pictures, background.get());
+    if (i == 0) {
+      m.pause = button;
+      m.pause->OnClick = vcl::Bind<&ButtonTargets::Pause>(&targets);
+    } else {
+      button->OnClick = vcl::Bind<&ButtonTargets::Click>(&targets);
+    }
+  }
   // Tab goes from one window's button on to the other's.
   m.cpu->SetNextWindow(m.memory.get());
   m.memory->SetNextWindow(m.cpu.get());
