@@ -3,9 +3,10 @@
 // DrawText of the same caption, in one run. DrawText is set against the least
 // any text engine must do for it: a direct HarfBuzz shape of the caption and a
 // blit of glyph images cached beforehand (BM_DirectShapeAndBlit), the glow
-// painter against the plain painter. The glyph counter shows that a repeated
-// caption rasterises nothing; the uncached case, which opens a new size every
-// time, shows what the glyph cache saves. Ratios are printed after the table.
+// painter against the plain painter, and the glow painter with a new caption
+// every call against the plain painter with new captions too. The glyph
+// counter shows that a repeated caption rasterises nothing; the uncached
+// case, which opens a new size every time, shows what the glyph cache saves. Ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
@@ -73,15 +74,39 @@ void BM_OuterGlowPaintText(benchmark::State& state) {
   glow->Release();
 }
 
+// A hundred captions of 20 characters: more than the painters keep finished
+// glows of, and more than a sized font keeps shaped texts of.
+std::vector<std::u16string> ChangingCaptions() {
+  std::vector<std::u16string> captions;
+  for (int i = 0; i < 100; ++i)
+    captions.push_back(u"Network status: " + std::u16string(1, char16_t(u'0' + i / 10)) +
+                       std::u16string(1, char16_t(u'0' + i % 10)) + u"%");
+  return captions;
+}
+
+// The plain painter with a different caption every call: each is shaped
+// afresh, as it is for the glow painter below.
+void BM_PlainPaintTextUnkept(benchmark::State& state) {
+  auto bitmap = CaptionBitmap();
+  const vcl::TRect rect(0, 0, 200, 30);
+  const std::vector<std::u16string> captions = ChangingCaptions();
+  for (const std::u16string& caption : captions)
+    SharedTextPainter()->PaintText(bitmap.get(), caption.c_str(), rect, kFormat, false, true);
+  const std::size_t before = win::text::GlyphRasterCount();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    SharedTextPainter()->PaintText(bitmap.get(), captions[i].c_str(), rect, kFormat, false, true);
+    i = (i + 1) % captions.size();
+  }
+  CountGlyphs(state, before);
+}
+
 // The same painter with a different caption every call, from more captions
 // than the painters keep finished glows of: every glow is worked out afresh.
 void BM_OuterGlowPaintTextUnkept(benchmark::State& state) {
   auto bitmap = CaptionBitmap();
   const vcl::TRect rect(0, 0, 200, 30);
-  std::vector<std::u16string> captions;
-  for (int i = 0; i < 100; ++i)
-    captions.push_back(u"Network status: " + std::u16string(1, char16_t(u'0' + i / 10)) +
-                       std::u16string(1, char16_t(u'0' + i % 10)) + u"%");
+  const std::vector<std::u16string> captions = ChangingCaptions();
   auto glow = std::make_unique<TOuterGlowTextPainter>();
   glow->m_radius = 3;
   glow->m_offset = {1, 1};
@@ -224,6 +249,7 @@ void BM_DirectShapeAndBlit(benchmark::State& state) {
 
 BENCHMARK(BM_PlainPaintText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OuterGlowPaintText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainPaintTextUnkept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OuterGlowPaintTextUnkept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTextUncached)->Unit(benchmark::kMicrosecond);
@@ -241,6 +267,13 @@ class TextReporter : public RatioReporter {
   }
   void Finalize() override {
     RatioReporter::Finalize();
+    const auto glow = m_times.find("BM_OuterGlowPaintTextUnkept"), plain = m_times.find("BM_PlainPaintTextUnkept");
+    if (glow != m_times.end() && plain != m_times.end() && plain->second > 0) {
+      std::printf(
+          "\nOuter glow with a new caption every call as a multiple of the plain painter with a new caption "
+          "every call: %.2fx\n",
+          glow->second / plain->second);
+    }
     const auto text = m_times.find("BM_DrawText"), direct = m_times.find("BM_DirectShapeAndBlit");
     if (text == m_times.end() || direct == m_times.end() || direct->second <= 0) return;
     std::printf("\nDrawText as a multiple of a direct HarfBuzz shape and cached-glyph blit: %.2fx\n",
