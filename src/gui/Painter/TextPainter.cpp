@@ -510,6 +510,7 @@ struct GlowKey {
 
 struct CachedGlow {
   GlowKey key;
+  std::size_t hash = 0;            // HashOf(key), compared first
   InkBox box;                      // where the image lies in the rectangle
   std::unique_ptr<TBitmap> image;  // null: no glow at all
   std::size_t bytes = 0;
@@ -517,9 +518,9 @@ struct CachedGlow {
 
 class GlowCache {
  public:
-  const CachedGlow* Find(const GlowKey& key) {
+  const CachedGlow* Find(const GlowKey& key, std::size_t hash) {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-      if (it->key == key) {
+      if (it->hash == hash && it->key == key) {
         m_entries.splice(m_entries.begin(), m_entries, it);
         return &m_entries.front();
       }
@@ -607,11 +608,12 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
                 std::uint32_t(font->Color())};
     // Only the glow factory's own kernels are known by their settings alone.
     const bool keep = typeid(*painter.m_factory) == typeid(OuterGlowFilterFactory);
-    if (const CachedGlow* kept = keep ? Glows().Find(key) : nullptr) {
+    const std::size_t hash = keep ? HashOf(key) : 0;
+    if (const CachedGlow* kept = keep ? Glows().Find(key, hash) : nullptr) {
       if (kept->image) CompositeAlphaBox(target, rect, kept->image.get(), kept->box, TPoint(0, 0));
       return;
     }
-    const bool store = keep && Glows().SeenLately(HashOf(key));
+    const bool store = keep && Glows().SeenLately(hash);
     CachedGlow made;
     TBitmap* image = nullptr;
     // The text is inset by the radius so that its glow fits the rectangle.
@@ -627,6 +629,7 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
     if (image) CompositeAlphaBox(target, rect, image, made.box, TPoint(0, 0));
     if (store) {
       made.key = std::move(key);
+      made.hash = hash;
       Glows().Add(std::move(made));
     } else {
       TrimScratchImage();
