@@ -133,12 +133,32 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
     m_dpy = nullptr;
     X11Test::TearDown();
     m_compositor.reset();
-    if (m_mutterPid > 0) kill(m_mutterPid, SIGTERM);
     if (GetParam().wm == Wm::Mutter) unsetenv("XAUTHORITY");
+    // The window manager runs under dbus-run-session, which ends the bus it
+    // started only when its own child ends: the programs under it go first
+    // (mutter's Xwayland and the command it runs as well), then it has time
+    // to end by itself. Stopped the other way round, the bus daemons and
+    // that command stay behind.
+    if (m_wm) {
+      std::vector<pid_t> under = Descendants(m_wm->pid());
+      for (auto it = under.rbegin(); it != under.rend(); ++it) kill(*it, SIGTERM);
+      m_wm->Wait(5000);
+    }
     m_wm.reset();
     std::error_code ec;
     if (!m_fbdir.empty()) fs::remove_all(m_fbdir, ec);
     if (!m_runtimeDir.empty()) fs::remove_all(m_runtimeDir, ec);
+  }
+
+  // The processes under `pid`, parents before their children.
+  static std::vector<pid_t> Descendants(pid_t pid) {
+    std::vector<pid_t> out;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; in >> child;) {
+      out.push_back(child);
+      for (pid_t below : Descendants(child)) out.push_back(below);
+    }
+    return out;
   }
 
   // GNOME's compositor as a Wayland display server without a screen; X
