@@ -131,7 +131,7 @@ std::unique_ptr<vcl::TBitmap> WindowBackground(int i) {
   m.host(APMSG_GET_BACKGROUND, &request);
   if (!request.Bitmap) return nullptr;
   vcl::TBitmap whole;
-  whole.SetHandle(request.Bitmap);  // ours from now on; freed with `whole`
+  whole.SetHandle(win::HBITMAP(request.Bitmap));  // ours from now on; freed with `whole`
   auto half = std::make_unique<vcl::TBitmap>();
   half->SetPixelFormat(vcl::pf24bit);
   half->SetSize(kWindowWidth, kWindowHeight);

@@ -213,7 +213,7 @@ std::int32_t Matrix::HandleMessage(std::uint32_t code, void* data) {
       break;
     case APMSG_GET_BACKGROUND:
       if (auto* request = static_cast<BackgroundRequest*>(data))
-        request->Bitmap = MakeBackground(request->Width, request->Height);
+        request->Bitmap = MakeBackground(request->Width, request->Height).Id();
       break;
     default: break;
   }

@@ -26,11 +26,20 @@ int CopyOut(std::u16string_view text, LPWSTR buffer, int size);
 // Reports an exception that reached the C boundary on standard error.
 void ReportException(const char* function) noexcept;
 
+// A C++ handle crosses into C as its raw id; other values as they are.
+template <class R, class T>
+R Raw(const T& value) {
+  if constexpr (requires { value.Id(); })
+    return R(value.Id());
+  else
+    return value;
+}
+
 // Runs `body`; an exception is reported and gives `failed`.
 template <class R, class F>
 R Guard(const char* function, R failed, F&& body) noexcept {
   try {
-    return body();
+    return Raw<R>(body());
   } catch (...) {
     ReportException(function);
     return failed;

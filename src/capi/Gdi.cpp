@@ -61,12 +61,12 @@ HFONT MakeFont(int height, int width, int escapement, int orientation, int weigh
   a.lfQuality = BYTE(quality);
   a.lfPitchAndFamily = BYTE(pitchAndFamily);
   const win::LOGFONTW f = FontIn(a, face);
-  return win::CreateFontIndirectW(&f);
+  return win::CreateFontIndirectW(&f).Id();
 }
 
 HANDLE32 LoadPicture(std::u16string_view path, UINT type, int cx, int cy, UINT flags) {
   if (type != 0 /* IMAGE_BITMAP */ || !(flags & 0x0010u /* LR_LOADFROMFILE */) || cx != 0 || cy != 0) return 0;
-  return gs::DecodeImageFile(path);
+  return gs::DecodeImageFile(path).Id();
 }
 
 BOOL TextOut(HDC dc, int x, int y, std::u16string_view text) {
@@ -88,19 +88,19 @@ BOOL TextExtent(HDC dc, std::u16string_view text, ::SIZE* size) {
 extern "C" {
 
 BOOL DeleteObject(HGDIOBJ object) {
-  return capi::Guard("DeleteObject", BOOL(0), [&] { return win::DeleteObject(object); });
+  return capi::Guard("DeleteObject", BOOL(0), [&] { return win::DeleteObject(win::HGDIOBJ(object)); });
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  return capi::Guard("SelectObject", HGDIOBJ(0), [&] { return win::SelectObject(dc, object); });
+  return capi::Guard("SelectObject", HGDIOBJ(0), [&] { return win::SelectObject(dc, win::HGDIOBJ(object)); });
 }
 
 DWORD GetObjectType(HGDIOBJ object) {
-  return capi::Guard("GetObjectType", DWORD(0), [&] { return win::GetObjectType(object); });
+  return capi::Guard("GetObjectType", DWORD(0), [&] { return win::GetObjectType(win::HGDIOBJ(object)); });
 }
 
 int GetObjectW(HGDIOBJ object, int size, void* out) {
-  return capi::Guard("GetObjectW", 0, [&] { return win::GetObject(object, size, out); });
+  return capi::Guard("GetObjectW", 0, [&] { return win::GetObject(win::HGDIOBJ(object), size, out); });
 }
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
@@ -110,7 +110,7 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
 
 HBITMAP VlCreateBitmap(int width, int height, int bitsPerPixel, void** bits) {
   return capi::Guard("VlCreateBitmap", HBITMAP(0), [&] {
-    if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return HBITMAP(0);
+    if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return win::HBITMAP{};
     return win::CreateDIBitmap32(width, height, bitsPerPixel, bits);
   });
 }
@@ -134,7 +134,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 }
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
-  return capi::Guard("CombineRgn", 0, [&] { return win::CombineRgn(dst, a, b, mode); });
+  return capi::Guard("CombineRgn", 0, [&] { return win::CombineRgn(win::HRGN(dst), win::HRGN(a), win::HRGN(b), mode); });
 }
 
 HDC CreateCompatibleDC(HDC dc) {
@@ -163,7 +163,7 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, ::POINT* old) {
 }
 
 int SelectClipRgn(HDC dc, HRGN region) {
-  return capi::Guard("SelectClipRgn", 0, [&] { return win::SelectClipRgn(dc, region); });
+  return capi::Guard("SelectClipRgn", 0, [&] { return win::SelectClipRgn(dc, win::HRGN(region)); });
 }
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
@@ -190,7 +190,7 @@ int FillRect(HDC dc, const ::RECT* rect, HBRUSH brush) {
   return capi::Guard("FillRect", 0, [&] {
     if (!rect) return 0;
     const win::RECT r = In(*rect);
-    return win::FillRect(dc, &r, brush);
+    return win::FillRect(dc, &r, win::HBRUSH(brush));
   });
 }
 
@@ -227,7 +227,7 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
 
 HFONT CreateFontIndirectW(const ::LOGFONTW* font) {
   return capi::Guard("CreateFontIndirectW", HFONT(0), [&] {
-    if (!font) return HFONT(0);
+    if (!font) return win::HFONT{};
     ::LOGFONTA a{};
     std::memcpy(&a, font, offsetof(::LOGFONTA, lfFaceName));
     const win::LOGFONTW f = FontIn(a, std::u16string_view(font->lfFaceName, win::StrLenW(font->lfFaceName, 32)));
@@ -237,7 +237,7 @@ HFONT CreateFontIndirectW(const ::LOGFONTW* font) {
 
 HFONT CreateFontIndirectA(const ::LOGFONTA* font) {
   return capi::Guard("CreateFontIndirectA", HFONT(0), [&] {
-    if (!font) return HFONT(0);
+    if (!font) return win::HFONT{};
     const std::u16string face = capi::Widen(std::string(font->lfFaceName, strnlen(font->lfFaceName, 32)).c_str());
     const win::LOGFONTW f = FontIn(*font, face);
     return win::CreateFontIndirectW(&f);

@@ -48,7 +48,7 @@ void VlHeadlessClick(int x, int y) {
 COLORREF VlHeadlessScreenPixel(int x, int y) {
   return capi::Guard("VlHeadlessScreenPixel", COLORREF(0xFFFFFFFF), [&]() -> COLORREF {
     if (!win::headless::Current()) return 0xFFFFFFFF;
-    const HBITMAP shot = win::headless::Snapshot();
+    const win::HBITMAP shot = win::headless::Snapshot();
     COLORREF result = 0xFFFFFFFF;
     win::BITMAP info;
     if (win::GetObject(shot, sizeof info, &info) && x >= 0 && y >= 0 && x < info.bmWidth && y < info.bmHeight &&
@@ -63,7 +63,7 @@ COLORREF VlHeadlessScreenPixel(int x, int y) {
 
 HBITMAP VlHeadlessSnapshot(void) {
   return capi::Guard("VlHeadlessSnapshot", HBITMAP(0),
-                     []() -> HBITMAP { return win::headless::Current() ? win::headless::Snapshot() : 0; });
+                     []() -> HBITMAP { return win::headless::Current() ? win::headless::Snapshot().Id() : 0; });
 }
 
 BOOL VlHeadlessSnapshotA(LPCSTR path) {

@@ -195,10 +195,10 @@ BOOL VlPanelSetBackground(VLCONTROL handle, HBITMAP bitmap) {
     if (!bitmap) {
       panel->Background()->Assign(nullptr);
     } else {
-      if (win::GetObjectType(bitmap) != win::OBJ_BITMAP) return win::FALSE;
+      if (win::GetObjectType(win::HGDIOBJ(bitmap)) != win::OBJ_BITMAP) return win::FALSE;
       // A copy: the caller keeps (and may delete) its bitmap.
       vcl::TBitmap source;
-      source.SetHandle(bitmap);
+      source.SetHandle(win::HBITMAP(bitmap));
       panel->Background()->Assign(&source);
       source.ReleaseHandle();
     }

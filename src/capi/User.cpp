@@ -32,7 +32,7 @@ ATOM Register(WNDPROC proc, std::u16string name, HBRUSH background) {
   win::WNDCLASSW cls;
   cls.lpfnWndProc = proc;
   cls.className = std::move(name);
-  cls.hbrBackground = background;
+  cls.hbrBackground = win::HBRUSH(background);
   if (!win::RegisterClassW(cls)) return 0;
   ATOM atom = g_nextAtom++;
   if (atom == 0) atom = g_nextAtom++;  // wrapped: 0 means failure
@@ -245,7 +245,7 @@ HWND GetFocus(void) {
 }
 
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
-  return capi::Guard("SetWindowRgn", 0, [&] { return win::SetWindowRgn(hwnd, region, redraw); });
+  return capi::Guard("SetWindowRgn", 0, [&] { return win::SetWindowRgn(hwnd, win::HRGN(region), redraw); });
 }
 
 BOOL InvalidateRect(HWND hwnd, const ::RECT* rect, BOOL erase) {
@@ -262,9 +262,9 @@ BOOL UpdateWindow(HWND hwnd) {
 
 BOOL RedrawWindow(HWND hwnd, const ::RECT* rect, HRGN region, UINT flags) {
   return capi::Guard("RedrawWindow", BOOL(0), [&] {
-    if (!rect) return win::RedrawWindow(hwnd, nullptr, region, flags);
+    if (!rect) return win::RedrawWindow(hwnd, nullptr, win::HRGN(region), flags);
     const win::RECT r = In(*rect);
-    return win::RedrawWindow(hwnd, &r, region, flags);
+    return win::RedrawWindow(hwnd, &r, win::HRGN(region), flags);
   });
 }
 

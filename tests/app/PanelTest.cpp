@@ -401,11 +401,11 @@ TEST_F(PanelTest, BackgroundRequests) {
     EXPECT_EQ(request.Bitmap != 0, c.answered) << c.w << " x " << c.h;
     if (!request.Bitmap) continue;
     BITMAP info{};
-    ASSERT_TRUE(GetObject(request.Bitmap, sizeof info, &info));
+    ASSERT_TRUE(GetObject(HBITMAP(request.Bitmap), sizeof info, &info));
     EXPECT_EQ(info.bmWidth, c.w);
     EXPECT_EQ(info.bmHeight, c.h);
     EXPECT_EQ(info.bmBitsPixel, 24);
-    DeleteObject(request.Bitmap);
+    DeleteObject(HBITMAP(request.Bitmap));
   }
 
   // The strip lies over narrow backgrounds only: both requests cut the skin
@@ -413,9 +413,9 @@ TEST_F(PanelTest, BackgroundRequests) {
   auto topLeftPixel = [](int w) {
     BackgroundRequest request{w, 100, 0};
     HostCallback(APMSG_GET_BACKGROUND, &request);
-    const BYTE* row = BitmapRow(request.Bitmap, 1);
+    const BYTE* row = BitmapRow(HBITMAP(request.Bitmap), 1);
     std::vector<BYTE> px(row + 3 * 10, row + 3 * 11);
-    DeleteObject(request.Bitmap);
+    DeleteObject(HBITMAP(request.Bitmap));
     return px;
   };
   EXPECT_NE(topLeftPixel(800), topLeftPixel(801));
@@ -423,9 +423,9 @@ TEST_F(PanelTest, BackgroundRequests) {
   // Beyond the skin the answer stays black.
   BackgroundRequest big{1200, 700, 0};
   HostCallback(APMSG_GET_BACKGROUND, &big);
-  const BYTE* corner = BitmapRow(big.Bitmap, 0);
+  const BYTE* corner = BitmapRow(HBITMAP(big.Bitmap), 0);
   EXPECT_EQ(corner[0] | corner[1] | corner[2], 0);
-  DeleteObject(big.Bitmap);
+  DeleteObject(HBITMAP(big.Bitmap));
 }
 
 TEST_F(PanelTest, MaskCoversThePanelAndGoesAway) {

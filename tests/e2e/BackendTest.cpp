@@ -208,7 +208,7 @@ TEST_P(PixelTest, ThePresentedPixelsAndShapesShow) {
   };
   EXPECT_TRUE(shows(probes));
   HBITMAP shot = Capture();
-  ASSERT_NE(shot, 0u);
+  ASSERT_TRUE(shot);
   for (const Probe& p : probes) EXPECT_EQ(PixelAt(shot, p.x, p.y), p.expected) << p.what;
   DeleteObject(shot);
   SaveShot(std::string("shapes-") + (GetParam() ? "shm" : "socket"));

@@ -120,7 +120,7 @@ TEST_F(PanelTest, AppearsCentredOnTheWorkAreaWithItsClassCaptionAndShape) {
   ASSERT_TRUE(SkinShown());
   SaveShot("panel-demo");
   HBITMAP shot = Capture();
-  ASSERT_NE(shot, 0u);
+  ASSERT_TRUE(shot);
   EXPECT_EQ(PixelAt(shot, kPanelX, kPanelY), RGB(0, 0, 0));
   EXPECT_EQ(PixelAt(shot, kPanelX + kPanelW - 1, kPanelY + kPanelH - 1), RGB(0, 0, 0));
   DeleteObject(shot);

@@ -52,12 +52,14 @@ win::HBITMAP ReadPng(std::FILE* file) {
     png_destroy_read_struct(&png, nullptr, nullptr);
     return 0;
   }
-  win::HBITMAP volatile bitmap = 0;
+  // What the error path reads after the jump lives in volatile variables: the
+  // bitmap as its raw id.
+  win::HANDLE32 volatile bitmapId = 0;
   png_bytepp volatile rows = nullptr;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::free(rows);
-    if (bitmap) win::DeleteObject(bitmap);
+    if (bitmapId) win::DeleteObject(win::HBITMAP(bitmapId));
     return 0;
   }
   png_init_io(png, file);
@@ -81,7 +83,8 @@ win::HBITMAP ReadPng(std::FILE* file) {
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (png_get_rowbytes(png, info) != std::size_t(width) * 4) png_error(png, "unexpected row size");
-  bitmap = win::CreateDIBitmap32(int(width), int(height), 32);
+  const win::HBITMAP bitmap = win::CreateDIBitmap32(int(width), int(height), 32);
+  bitmapId = bitmap.Id();
   if (!bitmap) png_error(png, "image too large");
   rows = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * height));
   if (!rows) png_error(png, "out of memory");

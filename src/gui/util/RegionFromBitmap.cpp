@@ -196,7 +196,7 @@ class RegionAccumulator {
     FlushFullBatches();
     AddPart(m_pending.data(), m_pending.size());
     m_pending.clear();
-    return std::exchange(m_result, 0);
+    return std::exchange(m_result, nullptr);
   }
 
  private:

@@ -2,7 +2,12 @@
 // The platform's basic value types. Window, bitmap, region, device-context and
 // font handles are 32-bit ids in every build, so the records a plug-in shares
 // with the panel have the same layout on every architecture.
+#include <compare>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <typeindex>  // declares std::hash without the weight of <functional>
 
 namespace win {
 
@@ -17,16 +22,74 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using COLORREF = std::uint32_t;  // 0x00BBGGRR, red in the low byte
 
+// The raw id behind every handle: what the C interface, the records shared
+// with plug-ins and the handle tables carry.
 using HANDLE32 = std::uint32_t;
+
+// The kinds of handle. A kind derived from another converts to it implicitly
+// (a bitmap is a drawing object) and back only explicitly.
+namespace handle_kind {
+struct Window {};
+struct DeferredPos {};
+struct DeviceContext {};
+struct GdiObject {};
+struct Bitmap : GdiObject {};
+struct Brush : GdiObject {};
+struct Font : GdiObject {};
+struct Region : GdiObject {};
+}  // namespace handle_kind
+
+// A handle of one kind: the raw 32-bit id in a type of its own, so that a
+// region passed where a bitmap is expected does not compile. As with the
+// pointer handles of strict Windows code, 0 (the literal) and nullptr are the
+// null handle, a handle tests as a bool, and an id or an integer cast gives
+// the raw value for the C boundary, the handle tables and logs.
+template <class Kind>
+class Handle {
+ public:
+  constexpr Handle() = default;
+  constexpr Handle(std::nullptr_t) {}  // also the literal 0
+  template <std::integral T>
+    requires(!std::same_as<T, bool>)
+  constexpr explicit Handle(T id) : m_id(static_cast<HANDLE32>(id)) {}
+
+  // A bitmap handle is a drawing-object handle; the reverse needs a cast.
+  template <class Other>
+    requires(std::derived_from<Other, Kind> && !std::same_as<Other, Kind>)
+  constexpr Handle(Handle<Other> other) : m_id(other.Id()) {}
+  template <class Other>
+    requires(std::derived_from<Kind, Other> && !std::same_as<Other, Kind>)
+  constexpr explicit Handle(Handle<Other> other) : m_id(other.Id()) {}
+
+  constexpr HANDLE32 Id() const { return m_id; }
+  constexpr explicit operator bool() const { return m_id != 0; }
+  template <std::integral T>
+    requires(!std::same_as<T, bool>)
+  constexpr explicit operator T() const {
+    return static_cast<T>(m_id);
+  }
+
+  friend constexpr bool operator==(const Handle&, const Handle&) = default;
+  friend constexpr auto operator<=>(const Handle&, const Handle&) = default;
+
+ private:
+  HANDLE32 m_id = 0;
+};
+
 using HWND = HANDLE32;
-using HGDIOBJ = HANDLE32;
-using HBITMAP = HANDLE32;
-using HRGN = HANDLE32;
-using HDC = HANDLE32;
-using HFONT = HANDLE32;
-using HBRUSH = HANDLE32;
 using HDWP = HANDLE32;
+using HDC = HANDLE32;
+using HGDIOBJ = Handle<handle_kind::GdiObject>;
+using HBITMAP = Handle<handle_kind::Bitmap>;
+using HBRUSH = Handle<handle_kind::Brush>;
+using HFONT = Handle<handle_kind::Font>;
+using HRGN = Handle<handle_kind::Region>;
 using HMODULE = void*;
+
+// Records shared with plug-ins carry handles as 32-bit ids: a handle has
+// exactly that size and alignment, and copies as one.
+static_assert(sizeof(HGDIOBJ) == 4 && alignof(HGDIOBJ) == 4);
+static_assert(std::is_trivially_copyable_v<HGDIOBJ> && std::is_standard_layout_v<HGDIOBJ>);
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -70,3 +133,8 @@ constexpr int GET_X_LPARAM(LPARAM l) { return int(std::int16_t(l & 0xFFFF)); }
 constexpr int GET_Y_LPARAM(LPARAM l) { return int(std::int16_t((l >> 16) & 0xFFFF)); }
 
 }  // namespace win
+
+template <class Kind>
+struct std::hash<win::Handle<Kind>> {
+  std::size_t operator()(win::Handle<Kind> h) const noexcept { return h.Id(); }
+};

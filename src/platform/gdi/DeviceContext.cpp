@@ -79,7 +79,7 @@ HDC CreateCompatibleDC(HDC) {
   auto dc = std::make_unique<DcObject>(true);
   dc->state.brush = StockBrush();
   SelectBitmap(*dc, StockBitmap());
-  return RegisterObject(std::move(dc));
+  return HDC(RegisterObject(std::move(dc)).Id());
 }
 
 HDC CreateSurfaceDC(HBITMAP surface, POINT origin, HRGN clip) {
@@ -89,12 +89,12 @@ HDC CreateSurfaceDC(HBITMAP surface, POINT origin, HRGN clip) {
   dc->surfaceOrigin = origin;
   if (RegionObject* rgn = LookupRegion(clip)) dc->surfaceClip = std::make_unique<Region>(rgn->region);
   dc->state.brush = StockBrush();
-  return RegisterObject(std::move(dc));
+  return HDC(RegisterObject(std::move(dc)).Id());
 }
 
 BOOL DeleteDC(HDC dc) {
   if (!LookupDc(dc)) return FALSE;
-  ReleaseObject(dc);
+  ReleaseObject(TableKey(dc));
   return TRUE;
 }
 
@@ -106,20 +106,20 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ obj) {
     case OBJ_BITMAP: {
       if (!dc->Memory()) return 0;
       HBITMAP old = dc->state.bitmap;
-      SelectBitmap(*dc, obj);
+      SelectBitmap(*dc, HBITMAP(obj));
       return old;
     }
     case OBJ_BRUSH: {
       HBRUSH old = dc->state.brush;
-      dc->state.brush = obj;
+      dc->state.brush = HBRUSH(obj);
       return old;
     }
     case OBJ_FONT: {
       HFONT old = dc->state.font;
-      dc->state.font = obj;
+      dc->state.font = HFONT(obj);
       return old;
     }
-    case OBJ_REGION: return HGDIOBJ(SelectClipRgn(handle, obj));
+    case OBJ_REGION: return HGDIOBJ(SelectClipRgn(handle, HRGN(obj)));  // the region's complexity, as the platform does
     default: return 0;
   }
 }

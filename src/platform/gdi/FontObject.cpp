@@ -36,7 +36,7 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
   request.italic = font->lfItalic != 0;
   std::shared_ptr<text::FontInstance> instance = text::OpenFont(request);
   if (!instance) return 0;
-  return gdi::RegisterObject(std::make_unique<gdi::FontObject>(*font, std::move(instance)));
+  return HFONT(gdi::RegisterObject(std::make_unique<gdi::FontObject>(*font, std::move(instance))));
 }
 
 bool TextEngineReady(std::string* error) { return text::CheckFontConfiguration(error); }

@@ -39,6 +39,8 @@ BYTE* BitmapRow(HBITMAP bmp, int y);
 
 // Kind of object behind a handle (OBJ_*), 0 when the handle is not valid.
 DWORD GetObjectType(HGDIOBJ obj);
+// Device contexts are in the same table: OBJ_DC or OBJ_MEMDC.
+inline DWORD GetObjectType(HDC dc) { return GetObjectType(HGDIOBJ(HANDLE32(dc))); }
 // For a bitmap fills a BITMAP record; returns the bytes written, 0 on failure.
 int GetObject(HGDIOBJ obj, int size, void* out);
 // Deletes a bitmap, brush, region or font. A bitmap selected into a DC is not

@@ -137,6 +137,8 @@ struct DcObject final : GdiObject {
 
 // Puts an object into the table and returns its new handle.
 HGDIOBJ RegisterObject(std::unique_ptr<GdiObject> object);
+// Device contexts live in the same table as the drawing objects.
+inline HGDIOBJ TableKey(HDC dc) { return HGDIOBJ(HANDLE32(dc)); }
 // Removes a handle from the table and destroys its object.
 void ReleaseObject(HGDIOBJ handle);
 // The object behind a handle, or null when the handle is not valid.

@@ -15,7 +15,7 @@ namespace {
 // a stale handle is very unlikely to name a new object.
 struct HandleTable {
   std::unordered_map<HGDIOBJ, std::unique_ptr<GdiObject>> objects;
-  HGDIOBJ next = 0x100;
+  HANDLE32 next = 0x100;
 };
 
 HandleTable& Table() {
@@ -155,7 +155,7 @@ HGDIOBJ RegisterObject(std::unique_ptr<GdiObject> object) {
   HandleTable& table = Table();
   HGDIOBJ handle;
   do {
-    handle = table.next++;
+    handle = HGDIOBJ(table.next++);
     if (table.next == 0) table.next = 0x100;
   } while (handle == 0 || table.objects.count(handle));
   table.objects.emplace(handle, std::move(object));
@@ -184,7 +184,7 @@ GdiObject* LookupObject(HGDIOBJ handle, DWORD type) {
 }
 
 BitmapObject* LookupBitmap(HBITMAP handle) { return static_cast<BitmapObject*>(LookupObject(handle, OBJ_BITMAP)); }
-DcObject* LookupDc(HDC handle) { return static_cast<DcObject*>(LookupObject(handle, OBJ_DC)); }
+DcObject* LookupDc(HDC handle) { return static_cast<DcObject*>(LookupObject(TableKey(handle), OBJ_DC)); }
 RegionObject* LookupRegion(HRGN handle) { return static_cast<RegionObject*>(LookupObject(handle, OBJ_REGION)); }
 BrushObject* LookupBrush(HBRUSH handle) { return static_cast<BrushObject*>(LookupObject(handle, OBJ_BRUSH)); }
 
@@ -228,14 +228,14 @@ HBITMAP CreateDIBitmap32(int width, int height, int bitsPerPixel, void** bits) {
     std::memset(data, 0, bytes);
   }
   if (bits) *bits = data;
-  return RegisterObject(std::make_unique<BitmapObject>(width, height, bitsPerPixel, int(stride), data));
+  return HBITMAP(RegisterObject(std::make_unique<BitmapObject>(width, height, bitsPerPixel, int(stride), data)));
 }
 
 HBITMAP gdi::CreateBitmapOver(int width, int height, BYTE* bits, std::function<void()> freeBits) {
   if (width <= 0 || height <= 0 || !bits || std::size_t(width) * 4 > kMaxBitmapBytes / std::size_t(height)) return 0;
   auto object = std::make_unique<BitmapObject>(width, height, 32, width * 4, bits);
   object->freeBits = std::move(freeBits);
-  return RegisterObject(std::move(object));
+  return HBITMAP(RegisterObject(std::move(object)));
 }
 
 BYTE* BitmapRow(HBITMAP bmp, int y) {
@@ -264,11 +264,11 @@ BOOL DeleteObject(HGDIOBJ obj) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-  return RegisterObject(std::make_unique<BrushObject>(color & 0x00FFFFFF, BYTE(255), false));
+  return HBRUSH(RegisterObject(std::make_unique<BrushObject>(color & 0x00FFFFFF, BYTE(255), false)));
 }
 
 HBRUSH CreateSolidBrushAlpha(COLORREF color, BYTE alpha) {
-  return RegisterObject(std::make_unique<BrushObject>(color & 0x00FFFFFF, alpha, true));
+  return HBRUSH(RegisterObject(std::make_unique<BrushObject>(color & 0x00FFFFFF, alpha, true)));
 }
 
 std::size_t LiveGdiObjects(DWORD type) {

@@ -19,7 +19,7 @@ RECT Normalized(int left, int top, int right, int bottom) {
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   auto object = std::make_unique<RegionObject>();
   object->region = Region(Normalized(left, top, right, bottom));
-  return RegisterObject(std::move(object));
+  return HRGN(RegisterObject(std::move(object)));
 }
 
 HRGN CreateRectRgnIndirect(const RECT* rect) {
@@ -40,7 +40,7 @@ HRGN CreateRegionFromRects(const RECT* rects, std::size_t count) {
   pixman_region32_fini(object->region.get());
   if (!pixman_region32_init_rects(object->region.get(), boxes.data(), int(boxes.size())))
     pixman_region32_init(object->region.get());
-  return RegisterObject(std::move(object));
+  return HRGN(RegisterObject(std::move(object)));
 }
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {

@@ -228,7 +228,8 @@ void ReleaseWindowPixels(Window& w) {
     else
       DeleteObject(w.surface);
   }
-  w.update = w.region = w.layer = w.damage = w.surface = 0;
+  w.update = w.region = w.damage = 0;
+  w.layer = w.surface = 0;
 }
 
 }  // namespace win::detail

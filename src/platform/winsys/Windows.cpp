@@ -396,10 +396,12 @@ HWND SetParent(HWND hwnd, HWND parent) {
     CurrentBackend().WindowDestroyed(hwnd);
     // The surface goes (the window now draws into its new top-level's); the
     // region and the pending update stay with the window.
-    for (HGDIOBJ* o : {&w->surface, &w->damage, &w->layer}) {
-      if (*o) DeleteObject(*o);
-      *o = 0;
+    for (HBITMAP* b : {&w->surface, &w->layer}) {
+      if (*b) DeleteObject(*b);
+      *b = 0;
     }
+    if (w->damage) DeleteObject(w->damage);
+    w->damage = 0;
     if (S().active == hwnd) ActivateNextAfter(hwnd);
   }
   if (parent) {

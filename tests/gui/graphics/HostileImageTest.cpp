@@ -68,9 +68,9 @@ class HostileImageTest : public ::testing::Test {
 TEST_F(HostileImageTest, AFifoIsNotWaitedOnByEitherReader) {
   const std::string fifo = (dir_ / "big_bg02_for_tuning.png").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  win::HBITMAP decoded = 1;
+  win::HBITMAP decoded{1};
   EXPECT_TRUE(hostile::ReturnsWithoutAWriter([&] { decoded = gs::DecodeImageFile(win::FromUtf8(fifo)); }, fifo));
-  EXPECT_EQ(decoded, 0u);
+  EXPECT_FALSE(decoded);
   // Through Pixolo.dll it cannot be opened, as a missing file cannot.
   bool threw = false;
   EXPECT_TRUE(hostile::ReturnsWithoutAWriter(

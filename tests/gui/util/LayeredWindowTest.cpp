@@ -54,7 +54,7 @@ class RecordingPlatform : public gs::LayeredWindowPlatform {
   }
   win::BOOL RedrawWindow(HWND, const win::RECT* r, win::HRGN rgn, win::UINT flags) override {
     EXPECT_EQ(r, nullptr);
-    EXPECT_EQ(rgn, 0u);
+    EXPECT_FALSE(rgn);
     redraws.push_back(flags);
     return win::TRUE;
   }
@@ -100,7 +100,7 @@ class RecordingPlatform : public gs::LayeredWindowPlatform {
                                 DWORD flags) {
     EXPECT_EQ(*srcPos, (win::POINT{0, 0}));
     s_current->updates.push_back(
-        UpdateCall{hwnd, *dst, *size, key, *blend, flags, win::GetCurrentObject(src, win::OBJ_BITMAP)});
+        UpdateCall{hwnd, *dst, *size, key, *blend, flags, win::HBITMAP(win::GetCurrentObject(src, win::OBJ_BITMAP))});
     return win::TRUE;
   }
   static RecordingPlatform* s_current;
@@ -237,7 +237,7 @@ TEST(LayeredWindow, StyleIsWrittenOnlyOnChangeButEveryApplyUpdates) {
     EXPECT_EQ(platform.selections[i].object, bitmap.handle);
     EXPECT_EQ(platform.selections[i + 1].dc, platform.selections[i].dc);
     EXPECT_EQ(platform.selections[i + 1].object, platform.selections[i].replaced);
-    EXPECT_NE(platform.selections[i].replaced, 0u);
+    EXPECT_TRUE(platform.selections[i].replaced);
   }
 }
 
@@ -342,7 +342,7 @@ TEST_F(LayeredWindowSystemTest, ShowsThePremultipliedBitmapWhereTheWindowIs) {
   EXPECT_EQ(view.mode, win::TopLevelView::Mode::PerPixelAlpha);
   EXPECT_EQ(view.constantAlpha, 255);
   EXPECT_EQ(view.rect, (win::RECT{100, 50, 140, 75}));
-  ASSERT_NE(view.pixels, 0u);
+  ASSERT_TRUE(view.pixels);
   EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(win::BitmapRow(view.pixels, 3))[5], 0x80402010u);
 
   maker.RemoveLayering(window);
@@ -376,7 +376,7 @@ TEST(TPerPixelLayeredWindowMaker, TakesTheHandleOfFrameworkBitmapsOnly) {
   vcl::TBitmap bitmap(3, 3);
   TestBitmap other(3, 3, 32);
   EXPECT_EQ(maker.GetBitmapHandle(&bitmap), bitmap.Handle());
-  EXPECT_EQ(maker.GetBitmapHandle(&other), 0u);
+  EXPECT_FALSE(maker.GetBitmapHandle(&other));
   EXPECT_EQ(maker.GetBitmapHandle(nullptr), 0u);
 }
 

@@ -116,7 +116,7 @@ TEST(CreateRegionFromBitmap, ExampleRowsAndShapes) {
   bmp.SetRow32(1, {K, N, N, K, N});
   bmp.SetRow32(2, {K, K, K, K, K});
   const win::HRGN rgn = gs::CreateRegionFromBitmap(bmp.Handle(), kMagenta, 0);
-  ASSERT_NE(rgn, 0u);
+  ASSERT_TRUE(rgn);
   const std::vector<RECT> runs = {{0, 0, 5, 1}, {1, 1, 3, 2}, {4, 1, 5, 2}};
   const win::HRGN expected = win::CreateRegionFromRects(runs.data(), runs.size());
   EXPECT_TRUE(win::EqualRgn(rgn, expected));
@@ -140,12 +140,12 @@ TEST(CreateRegionFromBitmap, OnlyKeyPixelsGiveAnEmptyRegionAndNoPixelsGiveNone) 
   EXPECT_EQ(win::GetRgnBox(empty, &box), win::NULLREGION);
   win::DeleteObject(empty);
 
-  EXPECT_EQ(gs::CreateRegionFromBitmap(0, kMagenta, 0), 0u);
+  EXPECT_FALSE(gs::CreateRegionFromBitmap(0, kMagenta, 0));
   Bitmap none(0, 0);
-  ASSERT_NE(none.Handle(), 0u);
+  ASSERT_TRUE(none.Handle());
   EXPECT_EQ(gs::CreateRegionFromBitmap(none.Handle(), kMagenta, 0), 0u);
   const win::HRGN notABitmap = win::CreateRectRgn(0, 0, 2, 2);
-  EXPECT_EQ(gs::CreateRegionFromBitmap(notABitmap, kMagenta, 0), 0u);
+  EXPECT_FALSE(gs::CreateRegionFromBitmap(notABitmap, kMagenta, 0));
   win::DeleteObject(notABitmap);
 }
 

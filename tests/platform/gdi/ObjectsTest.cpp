@@ -21,7 +21,7 @@ TEST(GdiBitmap, CreatesTopDownRowsWithPaddedStride) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.bpp);
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBitmap32(c.w, c.h, c.bpp, &bits);
-    ASSERT_NE(bmp, 0u);
+    ASSERT_TRUE(bmp);
     EXPECT_EQ(GetObjectType(bmp), DWORD(OBJ_BITMAP));
     BITMAP bm;
     ASSERT_EQ(GetObject(bmp, sizeof bm, &bm), int(sizeof bm));
@@ -43,7 +43,7 @@ TEST(GdiBitmap, CreatesTopDownRowsWithPaddedStride) {
 }
 
 TEST(GdiBitmap, RefusesInvalidOrHugeSizes) {
-  EXPECT_EQ(CreateDIBitmap32(-1, 5, 32), 0u);
+  EXPECT_FALSE(CreateDIBitmap32(-1, 5, 32));
   EXPECT_EQ(CreateDIBitmap32(5, -1, 32), 0u);
   EXPECT_EQ(CreateDIBitmap32(5, 5, 16), 0u);
   EXPECT_EQ(CreateDIBitmap32(1 << 20, 1 << 20, 32), 0u);
@@ -55,7 +55,7 @@ TEST(GdiBitmap, SelectedBitmapCannotBeDeleted) {
   HBITMAP bmp = CreateDIBitmap32(4, 4, 32);
   HDC dc = CreateCompatibleDC(0);
   HGDIOBJ stock = SelectObject(dc, bmp);
-  ASSERT_NE(stock, 0u);
+  ASSERT_TRUE(stock);
   EXPECT_FALSE(DeleteObject(bmp));
   EXPECT_EQ(GetObjectType(bmp), DWORD(OBJ_BITMAP));
   EXPECT_EQ(SelectObject(dc, stock), bmp);
@@ -110,7 +110,7 @@ TEST(GdiBitmap, LiveObjectsCountEachKind) {
   EXPECT_EQ(LiveGdiObjects(OBJ_REGION), regions + 1);
   EXPECT_EQ(LiveGdiObjects(OBJ_BRUSH), brushes + 1);
   EXPECT_EQ(GetObjectType(dc), DWORD(OBJ_MEMDC));
-  EXPECT_FALSE(DeleteObject(dc)) << "a DC is deleted with DeleteDC";
+  EXPECT_FALSE(DeleteObject(HGDIOBJ(HANDLE32(dc)))) << "a DC is deleted with DeleteDC, also when a C caller passes one";
   DeleteDC(dc);
   DeleteObject(bmp);
   DeleteObject(rgn);

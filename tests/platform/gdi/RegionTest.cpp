@@ -57,7 +57,7 @@ TEST(GdiRegion, QueriesAndEdits) {
   EXPECT_EQ(GetRgnBox(r, &box), NULLREGION);
   EXPECT_EQ(box, RECT{});
   EXPECT_FALSE(PtInRegion(r, 0, 0));
-  EXPECT_EQ(CombineRgn(r, r, 99999, RGN_OR), ERROR);
+  EXPECT_EQ(CombineRgn(r, r, HRGN(99999), RGN_OR), ERROR);
   DeleteObject(r);
 }
 
@@ -99,7 +99,7 @@ TEST(GdiRegion, ClipModesOnADc) {
   HRGN got = CreateRectRgn(0, 0, 0, 0);
   EXPECT_EQ(GetClipRgn(dc, got), 1);
   EXPECT_EQ(RectsOf(got), (std::vector<RECT>{{0, 5, 5, 10}}));
-  EXPECT_EQ(SelectObject(dc, top), HGDIOBJ(SIMPLEREGION)) << "selecting a region sets the clip";
+  EXPECT_EQ(SelectObject(dc, top), HGDIOBJ(HANDLE32(SIMPLEREGION))) << "selecting a region sets the clip";
   EXPECT_EQ(SelectClipRgn(dc, 0), SIMPLEREGION);
   EXPECT_EQ(GetClipRgn(dc, got), 0);
   EXPECT_EQ(ExtSelectClipRgn(dc, 0, RGN_AND), ERROR);

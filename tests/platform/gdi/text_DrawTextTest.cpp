@@ -16,7 +16,7 @@ class DrawTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     font = MakeFont(u"Arial", 16);
-    ASSERT_NE(font, 0u);
+    ASSERT_TRUE(font);
   }
   void TearDown() override { DeleteObject(font); }
 

@@ -56,7 +56,7 @@ TEST(TextFont, FamiliesResolveThroughFontconfig) {
   // Arial has a metric-compatible stand-in; unknown families fall back to
   // fontconfig's best match instead of failing.
   const HFONT arial = MakeFont(u"Arial", -12);
-  ASSERT_NE(arial, 0u);
+  ASSERT_TRUE(arial);
   EXPECT_EQ(FamilyOf(arial), "Liberation Sans");
   for (const char16_t* name : {u"Tahoma", u"No Such Family 4711", u""}) {
     const HFONT f = MakeFont(name, -12);
@@ -118,7 +118,7 @@ TEST(TextFont, FontObjectsAreCountedAndDeleted) {
 
 TEST(TextFont, HostileRequestsDoNotFail) {
   LOGFONTW lf;
-  EXPECT_EQ(CreateFontIndirectW(nullptr), 0u);
+  EXPECT_FALSE(CreateFontIndirectW(nullptr));
   for (LONG h : {0, 1, -1, 100000, -100000, 2147483647, -2147483647}) {
     lf.lfHeight = h;
     lf.lfWeight = (h & 1) ? 5000 : -3;

@@ -33,7 +33,7 @@ TEST(GraphicsBitmap, NewBitmapIsEmptyDeviceFormat) {
   EXPECT_EQ(b.Width(), 0);
   EXPECT_EQ(b.PixelFormat(), pfDevice);
   EXPECT_EQ(b.AlphaFormat(), afIgnored);
-  EXPECT_NE(b.Handle(), 0u);
+  EXPECT_TRUE(b.Handle());
   EXPECT_THROW(b.ScanLine(0), EInvalidGraphicOperation);
 }
 

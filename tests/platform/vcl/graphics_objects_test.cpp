@@ -85,7 +85,7 @@ TEST(GraphicsFont, HandleIsMadeOnceAndRemadeAfterAChange) {
   {
     TFont f;
     win::HFONT first = f.Handle();
-    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(first);
     EXPECT_EQ(win::GetObjectType(first), win::DWORD(win::OBJ_FONT));
     EXPECT_EQ(f.Handle(), first);
     f.SetHeight(-20);
@@ -101,10 +101,10 @@ TEST(GraphicsBrush, ColourMakesAClearBrushSolid) {
   EXPECT_EQ(b.Style(), bsSolid);
   EXPECT_EQ(b.Color(), clWhite);
   b.SetStyle(bsClear);
-  EXPECT_EQ(b.Handle(), 0u);
+  EXPECT_FALSE(b.Handle());
   b.SetColor(clBtnFace);
   EXPECT_EQ(b.Style(), bsSolid);
-  EXPECT_NE(b.Handle(), 0u);
+  EXPECT_TRUE(b.Handle());
 }
 
 TEST(GraphicsStreams, FileStreamReadsWritesAndReportsOpenFailures) {

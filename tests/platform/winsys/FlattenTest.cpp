@@ -68,7 +68,7 @@ TEST(FlattenTest, TranslucentPixelsAreBlendedOverTheWindowsBeneathWithTheirKeysA
   TopLevelView top = View(Mode::PerPixelAlpha, 1, t, 8);
 
   HBITMAP flat = FlattenOver(top, {View(Mode::Opaque, 0, a, 5), keyed, hidden, clipped});
-  ASSERT_NE(flat, 0u);
+  ASSERT_TRUE(flat);
   // 200 under half black: 200 * 127 / 255 = 99.6, so 100; the teal
   // channels 10, 20, 30 become 5, 10, 15; nothing of ours beneath is black.
   EXPECT_EQ(Colours(flat, 8), (std::vector<COLORREF>{RGB(100, 0, 0),      // x 1: red, dimmed
