@@ -134,7 +134,8 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 }
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
-  return capi::Guard("CombineRgn", 0, [&] { return win::CombineRgn(win::HRGN(dst), win::HRGN(a), win::HRGN(b), mode); });
+  return capi::Guard("CombineRgn", 0,
+                     [&] { return win::CombineRgn(win::HRGN(dst), win::HRGN(a), win::HRGN(b), mode); });
 }
 
 HDC CreateCompatibleDC(HDC dc) {

@@ -29,7 +29,8 @@ static_assert(kUnrelated<win::HBRUSH, win::HFONT>);
 // A drawing object is an HGDIOBJ; an HGDIOBJ is a bitmap only by a cast.
 static_assert(std::is_convertible_v<win::HBITMAP, win::HGDIOBJ> && std::is_convertible_v<win::HRGN, win::HGDIOBJ> &&
               std::is_convertible_v<win::HBRUSH, win::HGDIOBJ> && std::is_convertible_v<win::HFONT, win::HGDIOBJ>);
-static_assert(!std::is_convertible_v<win::HGDIOBJ, win::HBITMAP> && std::is_constructible_v<win::HBITMAP, win::HGDIOBJ>);
+static_assert(!std::is_convertible_v<win::HGDIOBJ, win::HBITMAP> &&
+              std::is_constructible_v<win::HBITMAP, win::HGDIOBJ>);
 
 // A raw id becomes a handle, and a handle an integer, only by a cast.
 static_assert(!std::is_convertible_v<std::uint32_t, win::HRGN> && std::is_constructible_v<win::HRGN, std::uint32_t>);

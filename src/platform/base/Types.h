@@ -37,6 +37,13 @@ struct Bitmap : GdiObject {};
 struct Brush : GdiObject {};
 struct Font : GdiObject {};
 struct Region : GdiObject {};
+
+template <class K, class Of>
+concept NarrowerThan = std::derived_from<K, Of> && !std::same_as<K, Of>;
+template <class K, class Of>
+concept WiderThan = NarrowerThan<Of, K>;
+template <class T>
+concept RawId = std::integral<T> && !std::same_as<T, bool>;
 }  // namespace handle_kind
 
 // A handle of one kind: the raw 32-bit id in a type of its own, so that a
@@ -49,22 +56,18 @@ class Handle {
  public:
   constexpr Handle() = default;
   constexpr Handle(std::nullptr_t) {}  // also the literal 0
-  template <std::integral T>
-    requires(!std::same_as<T, bool>)
+  template <handle_kind::RawId T>
   constexpr explicit Handle(T id) : m_id(static_cast<HANDLE32>(id)) {}
 
   // A bitmap handle is a drawing-object handle; the reverse needs a cast.
-  template <class Other>
-    requires(std::derived_from<Other, Kind> && !std::same_as<Other, Kind>)
+  template <handle_kind::NarrowerThan<Kind> Other>
   constexpr Handle(Handle<Other> other) : m_id(other.Id()) {}
-  template <class Other>
-    requires(std::derived_from<Kind, Other> && !std::same_as<Other, Kind>)
+  template <handle_kind::WiderThan<Kind> Other>
   constexpr explicit Handle(Handle<Other> other) : m_id(other.Id()) {}
 
   constexpr HANDLE32 Id() const { return m_id; }
   constexpr explicit operator bool() const { return m_id != 0; }
-  template <std::integral T>
-    requires(!std::same_as<T, bool>)
+  template <handle_kind::RawId T>
   constexpr explicit operator T() const {
     return static_cast<T>(m_id);
   }
