@@ -84,7 +84,7 @@ TEST_F(HostileImageTest, AFifoIsNotWaitedOnByEitherReader) {
       },
       fifo));
   EXPECT_TRUE(threw);
-  EXPECT_EQ(gs::DecodeImageFile(u"/dev/zero"), 0u);
+  EXPECT_FALSE(gs::DecodeImageFile(u"/dev/zero"));
   vcl::TBitmap bmp;
   EXPECT_THROW(gs::LoadPngFile(u"/dev/zero", &bmp), vcl::EFOpenError);
 }
@@ -98,7 +98,7 @@ TEST_F(HostileImageTest, HeadersClaimingTooManyPixelsAreRefusedBeforeAllocating)
     SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
     const std::string path = Write("claim.png", ClaimedSize(c.w, c.h));
     ASSERT_EQ(fs::file_size(path), 47u);
-    EXPECT_EQ(gs::DecodeImageFile(win::FromUtf8(path)), 0u);
+    EXPECT_FALSE(gs::DecodeImageFile(win::FromUtf8(path)));
     vcl::TBitmap bmp;
     gs::LoadPngFile(win::FromUtf8(path), &bmp);
     EXPECT_TRUE(bmp.Empty());

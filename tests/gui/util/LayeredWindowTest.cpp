@@ -377,7 +377,7 @@ TEST(TPerPixelLayeredWindowMaker, TakesTheHandleOfFrameworkBitmapsOnly) {
   TestBitmap other(3, 3, 32);
   EXPECT_EQ(maker.GetBitmapHandle(&bitmap), bitmap.Handle());
   EXPECT_FALSE(maker.GetBitmapHandle(&other));
-  EXPECT_EQ(maker.GetBitmapHandle(nullptr), 0u);
+  EXPECT_FALSE(maker.GetBitmapHandle(nullptr));
 }
 
 }  // namespace

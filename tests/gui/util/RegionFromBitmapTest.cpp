@@ -135,7 +135,7 @@ TEST(CreateRegionFromBitmap, OnlyKeyPixelsGiveAnEmptyRegionAndNoPixelsGiveNone) 
   allKey.SetRow32(0, {K, K, K, K});
   allKey.SetRow32(1, {K, 0x00FF00FF, K, K});  // alpha does not matter
   const win::HRGN empty = gs::CreateRegionFromBitmap(allKey.Handle(), kMagenta, 0);
-  ASSERT_NE(empty, 0u);
+  ASSERT_TRUE(empty);
   RECT box{1, 1, 1, 1};
   EXPECT_EQ(win::GetRgnBox(empty, &box), win::NULLREGION);
   win::DeleteObject(empty);
@@ -143,7 +143,7 @@ TEST(CreateRegionFromBitmap, OnlyKeyPixelsGiveAnEmptyRegionAndNoPixelsGiveNone) 
   EXPECT_FALSE(gs::CreateRegionFromBitmap(0, kMagenta, 0));
   Bitmap none(0, 0);
   ASSERT_TRUE(none.Handle());
-  EXPECT_EQ(gs::CreateRegionFromBitmap(none.Handle(), kMagenta, 0), 0u);
+  EXPECT_FALSE(gs::CreateRegionFromBitmap(none.Handle(), kMagenta, 0));
   const win::HRGN notABitmap = win::CreateRectRgn(0, 0, 2, 2);
   EXPECT_FALSE(gs::CreateRegionFromBitmap(notABitmap, kMagenta, 0));
   win::DeleteObject(notABitmap);
@@ -165,7 +165,7 @@ TEST(CreateRegionFromBitmap, MoreRunsThanOneBatchGiveTheUnionOfAllRuns) {
 
   const win::HRGN rgn = gs::CreateRegionFromBitmap(bmp.Handle(), kMagenta, 0);
   const win::HRGN oneBatch = win::CreateRegionFromRects(runs.data(), runs.size());
-  ASSERT_NE(rgn, 0u);
+  ASSERT_TRUE(rgn);
   EXPECT_TRUE(win::EqualRgn(rgn, oneBatch));
   EXPECT_EQ(RegionRects(rgn), runs);  // single pixels do not merge into bands
   win::DeleteObject(oneBatch);
@@ -202,7 +202,7 @@ TEST(CreateRegionFromBitmap, APanelSizedSkinWithHolesGivesExactlyTheUnionOfItsRu
 
   const win::HRGN rgn = gs::CreateRegionFromBitmap(bmp.Handle(), kMagenta, 0);
   const win::HRGN oneBatch = win::CreateRegionFromRects(runs.data(), runs.size());
-  ASSERT_NE(rgn, 0u);
+  ASSERT_TRUE(rgn);
   EXPECT_TRUE(win::EqualRgn(rgn, oneBatch));
   for (int i = 0; i < 2000; ++i) {
     const int x = int(rng() % width), y = int(rng() % height);
@@ -218,7 +218,7 @@ TEST(CreateRegionFromBitmap, TwentyFourBitPicturesAreScannedAsTheir32BitCopy) {
   const std::uint8_t bgr[5][3] = {{0xFF, 0, 0xFF}, {1, 2, 3}, {4, 5, 6}, {0xFF, 0, 0xFF}, {7, 8, 9}};
   std::memcpy(row, bgr, sizeof bgr);
   const win::HRGN rgn = gs::CreateRegionFromBitmap(bmp.Handle(), kMagenta, 0);
-  ASSERT_NE(rgn, 0u);
+  ASSERT_TRUE(rgn);
   EXPECT_EQ(RegionRects(rgn), (std::vector<RECT>{{1, 0, 3, 1}, {4, 0, 5, 1}}));
   win::DeleteObject(rgn);
 }

@@ -44,10 +44,10 @@ TEST(GdiBitmap, CreatesTopDownRowsWithPaddedStride) {
 
 TEST(GdiBitmap, RefusesInvalidOrHugeSizes) {
   EXPECT_FALSE(CreateDIBitmap32(-1, 5, 32));
-  EXPECT_EQ(CreateDIBitmap32(5, -1, 32), 0u);
-  EXPECT_EQ(CreateDIBitmap32(5, 5, 16), 0u);
-  EXPECT_EQ(CreateDIBitmap32(1 << 20, 1 << 20, 32), 0u);
-  EXPECT_EQ(CreateDIBitmap32(0x7FFFFFFF, 1, 32), 0u);
+  EXPECT_FALSE(CreateDIBitmap32(5, -1, 32));
+  EXPECT_FALSE(CreateDIBitmap32(5, 5, 16));
+  EXPECT_FALSE(CreateDIBitmap32(1 << 20, 1 << 20, 32));
+  EXPECT_FALSE(CreateDIBitmap32(0x7FFFFFFF, 1, 32));
   EXPECT_EQ(BitmapRow(0, 0), nullptr);
 }
 
@@ -75,7 +75,7 @@ TEST(GdiBitmap, ForeignPixelsAreFreedByTheirOwnerOnce) {
   std::vector<BYTE> pixels(3 * 2 * 4, 0x5A);
   int freed = 0;
   HBITMAP bmp = gdi::CreateBitmapOver(3, 2, pixels.data(), [&] { ++freed; });
-  ASSERT_NE(bmp, 0u);
+  ASSERT_TRUE(bmp);
   BITMAP bm;
   ASSERT_EQ(GetObject(bmp, sizeof bm, &bm), int(sizeof bm));
   EXPECT_EQ(bm.bmBits, pixels.data());

@@ -60,7 +60,7 @@ TEST(TextFont, FamiliesResolveThroughFontconfig) {
   EXPECT_EQ(FamilyOf(arial), "Liberation Sans");
   for (const char16_t* name : {u"Tahoma", u"No Such Family 4711", u""}) {
     const HFONT f = MakeFont(name, -12);
-    ASSERT_NE(f, 0u) << std::string(name, name + std::char_traits<char16_t>::length(name));
+    ASSERT_TRUE(f) << std::string(name, name + std::char_traits<char16_t>::length(name));
     EXPECT_FALSE(FamilyOf(f).empty());
     const TEXTMETRICW tm = MetricsOf(f);
     EXPECT_GT(tm.tmHeight, 12);
@@ -124,7 +124,7 @@ TEST(TextFont, HostileRequestsDoNotFail) {
     lf.lfWeight = (h & 1) ? 5000 : -3;
     for (char16_t& c : lf.lfFaceName) c = u'\xD800';  // unpaired surrogates, no terminator
     const HFONT f = CreateFontIndirectW(&lf);
-    ASSERT_NE(f, 0u) << h;
+    ASSERT_TRUE(f) << h;
     const TEXTMETRICW tm = MetricsOf(f);
     EXPECT_GT(tm.tmHeight, 0) << h;
     DeleteObject(f);
