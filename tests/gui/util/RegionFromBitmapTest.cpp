@@ -145,7 +145,8 @@ TEST(CreateRegionFromBitmap, OnlyKeyPixelsGiveAnEmptyRegionAndNoPixelsGiveNone) 
   ASSERT_TRUE(none.Handle());
   EXPECT_FALSE(gs::CreateRegionFromBitmap(none.Handle(), kMagenta, 0));
   const win::HRGN notABitmap = win::CreateRectRgn(0, 0, 2, 2);
-  EXPECT_FALSE(gs::CreateRegionFromBitmap(notABitmap, kMagenta, 0));
+  // The types stop a region passed as a bitmap; its raw id still fails cleanly.
+  EXPECT_FALSE(gs::CreateRegionFromBitmap(win::HBITMAP(notABitmap.Id()), kMagenta, 0));
   win::DeleteObject(notABitmap);
 }
 

@@ -94,7 +94,7 @@ TEST(GdiBitmap, ForeignPixelsAreFreedByTheirOwnerOnce) {
 
   // A bad size takes nothing over.
   for (auto [w, h] : {std::pair{0, 2}, std::pair{3, 0}, std::pair{-1, 2}, std::pair{1 << 20, 1 << 20}})
-    EXPECT_EQ(gdi::CreateBitmapOver(w, h, pixels.data(), [&] { ++freed; }), 0u) << w << "x" << h;
+    EXPECT_FALSE(gdi::CreateBitmapOver(w, h, pixels.data(), [&] { ++freed; })) << w << "x" << h;
   EXPECT_EQ(freed, 1);
 }
 
