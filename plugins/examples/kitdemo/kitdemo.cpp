@@ -134,7 +134,7 @@ void CreateWindows(const HostRegistration& registration) {
   d.host(APMSG_GET_BACKGROUND, &request);
   if (request.Bitmap) {
     vcl::TBitmap whole;
-    whole.SetHandle(request.Bitmap);  // ours: freed with `whole`
+    whole.SetHandle(win::HBITMAP(request.Bitmap));  // ours: freed with `whole`
     for (int i = 0; i < 2; ++i) {
       vcl::TBitmap half;
       half.SetPixelFormat(vcl::pf24bit);
