@@ -424,6 +424,8 @@ bool X11Backend::GroupInPlace() const {
   }
   if (frames.empty()) return true;
   Display* d = m_conn->display();
+  // Other programs' windows may go away while they are looked at.
+  ErrorTrap trap(d);
   ::Window rootRet = None, parent = None;
   ::Window* raw = nullptr;
   unsigned count = 0;
