@@ -161,20 +161,27 @@ void AlphaBlendBitmap(benchmark::State& state, Layer layer, int opacity) {
   }
 }
 
+// A bitmap's pixels as a pixman image (no copy).
+pixman_image_t* PixmanImage(vcl::TBitmap& b) {
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, static_cast<std::uint32_t*>(b.ScanLine(0)),
+                                  4 * kWidth);
+}
+
+// The constant opacity as pixman's mask; none at full opacity.
+pixman_image_t* PixmanOpacity(int opacity) {
+  pixman_color_t k{0, 0, 0, std::uint16_t(opacity * 257)};
+  return opacity == 255 ? nullptr : pixman_image_create_solid_fill(&k);
+}
+
 // The same composite straight through pixman: what the platform blend costs
 // without handles, device contexts and clipping.
 void PixmanComposite(benchmark::State& state, Layer layer, int opacity) {
   Data& d = TheData();
-  auto image = [](vcl::TBitmap& b) {
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, static_cast<std::uint32_t*>(b.ScanLine(0)),
-                                    4 * kWidth);
-  };
-  pixman_image_t* src = image(d.premultiplied[layer]);
-  pixman_color_t k{0, 0, 0, std::uint16_t(opacity * 257)};
-  pixman_image_t* mask = opacity == 255 ? nullptr : pixman_image_create_solid_fill(&k);
+  pixman_image_t* src = PixmanImage(d.premultiplied[layer]);
+  pixman_image_t* mask = PixmanOpacity(opacity);
   for (auto _ : state) {
     d.Restore(state);
-    pixman_image_t* dst = image(d.background32);
+    pixman_image_t* dst = PixmanImage(d.background32);
     pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
     benchmark::ClobberMemory();
     pixman_image_unref(dst);
@@ -190,13 +197,8 @@ void PixmanComposite(benchmark::State& state, Layer layer, int opacity) {
 void PairedWithPixman(benchmark::State& state, gs::pixel::BlendRowFn blend, Layer layer, int opacity) {
   Data& d = TheData();
   const gs::pixel::BlendFactors factors(static_cast<std::uint8_t>(opacity));
-  auto image = [](vcl::TBitmap& b) {
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, static_cast<std::uint32_t*>(b.ScanLine(0)),
-                                    4 * kWidth);
-  };
-  pixman_image_t* src = image(d.premultiplied[layer]);
-  pixman_color_t k{0, 0, 0, std::uint16_t(opacity * 257)};
-  pixman_image_t* mask = opacity == 255 ? nullptr : pixman_image_create_solid_fill(&k);
+  pixman_image_t* src = PixmanImage(d.premultiplied[layer]);
+  pixman_image_t* mask = PixmanOpacity(opacity);
   auto now = [] {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -213,7 +215,7 @@ void PairedWithPixman(benchmark::State& state, gs::pixel::BlendRowFn blend, Laye
     state.PauseTiming();
     restore(d.background32, d.pristine32, 4);
     const double start = now();
-    pixman_image_t* dst = image(d.background32);
+    pixman_image_t* dst = PixmanImage(d.background32);
     pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
     pixman_image_unref(dst);
     benchmark::ClobberMemory();
