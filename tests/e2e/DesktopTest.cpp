@@ -244,8 +244,15 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
         [&] { return (m_panelXid = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(m_panelXid).viewable; },
         20000))
         << m_panel->Errors();
-    ASSERT_TRUE(Eventually([&] { return PluginWindows().size() == 2; }, 10000)) << m_panel->Errors();
-    m_plugin = PluginWindows();
+    // Every later check compares with these places, so wait until the panel
+    // has put the windows there: they are shown before they are moved.
+    ASSERT_TRUE(Eventually(
+        [&] {
+          m_plugin = PluginWindows();
+          return m_plugin.size() == 2 && DemoWindowsPlaced(Geometry(m_plugin));
+        },
+        10000))
+        << Describe(Geometry(m_plugin)) << m_panel->Errors();
   }
 
   // The panel's other windows that are shown, left first.

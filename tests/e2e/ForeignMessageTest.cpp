@@ -71,8 +71,14 @@ TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient
       PumpUntil([&] { return (h = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(h).viewable; }, 20000))
       << panel.Errors();
   std::map<unsigned long, XWinInfo> shown;
-  ASSERT_TRUE(Eventually([&] { return (shown = VisibleWindowsOf(panel.pid())).size() >= kDemoWindows; }, 10000))
-      << "the panel and the plug-in's windows: " << shown.size();
+  // The plug-in's windows are shown before the panel puts them in place.
+  auto placed = [&] {
+    shown = VisibleWindowsOf(panel.pid());
+    std::vector<XWinInfo> geometry;
+    for (const auto& [window, info] : shown) geometry.push_back(info);
+    return shown.size() >= kDemoWindows && DemoWindowsPlaced(geometry);
+  };
+  ASSERT_TRUE(Eventually(placed, 10000)) << "the panel and the plug-in's windows: " << shown.size();
   const std::map<unsigned long, XWinInfo> before = shown;
 
   // Minimized first, so that the restore at the end shows every message

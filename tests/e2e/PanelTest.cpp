@@ -40,9 +40,16 @@ class PanelTest : public X11Test {
       if (!line.empty()) out.push_back(std::stoul(line));
     return out;
   }
-  // Waits until the demo application's windows are shown beside the panel.
+  // Waits until the demo application's windows are shown where the panel
+  // puts them (they are shown before they are moved there).
   static bool WaitForDemo(pid_t pid) {
-    return Eventually([&] { return WindowsOf(pid).size() >= kDemoWindows; }, 10000);
+    return Eventually(
+        [&] {
+          std::vector<XWinInfo> shown;
+          for (unsigned long w : WindowsOf(pid)) shown.push_back(QueryWindow(w));
+          return DemoWindowsPlaced(shown);
+        },
+        10000);
   }
   // Waits until the panel's skin is on the screen: its light title band, where
   // the black desktop shows until the panel paints.

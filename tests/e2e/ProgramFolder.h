@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -21,6 +23,23 @@ constexpr win::POINT kClose{990 + 6, 8 + 6}, kMinimize{955 + 6, 5 + 6};
 // The windows a running panel with the demo application shows: the panel and
 // the demo's two.
 constexpr std::size_t kDemoWindows = 3;
+// Where the panel puts the demo's two 480 x 470 windows, in panel
+// coordinates: side by side, the pair centred below the title band and
+// nudged onto the skin's frame. They are created elsewhere and moved there.
+constexpr win::RECT kDemoWindowPlaces[] = {{27, 59, 27 + 480, 59 + 470}, {507, 59, 507 + 480, 59 + 470}};
+
+// Whether the demo's windows are among `shown` (the panel may be there too),
+// viewable and where the panel puts them when it sits at its start place.
+inline bool DemoWindowsPlaced(const std::vector<XWinInfo>& shown) {
+  for (const win::RECT& r : kDemoWindowPlaces) {
+    auto there = [&](const XWinInfo& w) {
+      return w.viewable && w.x == kPanelX + r.left && w.y == kPanelY + r.top && w.width == r.right - r.left &&
+             w.height == r.bottom - r.top;
+    };
+    if (std::none_of(shown.begin(), shown.end(), there)) return false;
+  }
+  return true;
+}
 
 // A program folder: the staged program and kit, the skin, and one application.
 class ProgramFolder {
