@@ -6,6 +6,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "gui/Painter/PlaneOps.h"
+
 namespace glow {
 
 namespace scalar {
@@ -164,31 +166,6 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-// The first and one past the last non-zero value of a row of `columns`
-// bytes; lo == hi when the row is all zeros. Eight bytes at a time.
-void InkSpan(const std::uint8_t* row, int columns, int& lo, int& hi) {
-  int a = 0;
-  for (; a + 8 <= columns; a += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, row + a, 8);
-    if (word) break;
-  }
-  while (a < columns && row[a] == 0) ++a;
-  if (a == columns) {
-    lo = hi = 0;
-    return;
-  }
-  int b = columns;
-  for (; b - 8 >= a; b -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, row + b - 8, 8);
-    if (word) break;
-  }
-  while (row[b - 1] == 0) --b;
-  lo = a;
-  hi = b;
-}
-
 // Whether a run over a rows x columns area of kernel `f` stays within the
 // scratch bound.
 bool WithinScratch(const NeighborWeightedFilter& f, int rows, int columns) {
@@ -205,7 +182,8 @@ void Run(Scratch& s, const NeighborWeightedFilter& f, const Taps& taps, int rows
   const int ring = 2 * rr + 1;
   s.lo.resize(std::size_t(rows));
   s.hi.resize(std::size_t(rows));
-  for (int i = 0; i < rows; ++i) InkSpan(s.rows[std::size_t(i)], columns, s.lo[std::size_t(i)], s.hi[std::size_t(i)]);
+  for (int i = 0; i < rows; ++i)
+    NonZeroSpan(s.rows[std::size_t(i)], columns, s.lo[std::size_t(i)], s.hi[std::size_t(i)]);
 
   const RowOps& ops = *RowOpsKernels().Get();
   const ScatterPlan plan{rr, cr, taps.begin.data(), taps.column.data(), taps.splat.data()};

@@ -55,6 +55,32 @@ void WriteAlpha(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane pla
 
 }  // namespace
 
+void NonZeroSpan(const std::uint8_t* row, int count, int& lo, int& hi) {
+  // Zero rows are skipped 32 bytes at a time, then 8, then one.
+  int a = 0;
+  for (; a + 32 <= count; a += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, row + a, 32);
+    if (words[0] | words[1] | words[2] | words[3]) break;
+  }
+  for (; a + 8 <= count; a += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + a, 8);
+    if (word) break;
+  }
+  while (a < count && row[a] == 0) ++a;
+  lo = hi = a;
+  if (a >= count) return;
+  int b = count;
+  for (; b - 8 >= a; b -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row + b - 8, 8);
+    if (word) break;
+  }
+  while (row[b - 1] == 0) --b;
+  hi = b;
+}
+
 IntensityPlane MakeGrayPlane(vcl::TBitmap* bitmap, const vcl::TRect& rect) {
   const int rows = std::max(0, rect.Height());
   const int columns = std::max(0, rect.Width());

@@ -1,8 +1,14 @@
 #pragma once
 // Intensity planes to and from bitmaps: the grey of a bitmap area, and alpha
 // written back from a plane.
+#include <cstdint>
+
 #include "gui/Painter/IntensityPlane.h"
 #include "platform/vcl/Graphics.h"
+
+// The first and one past the last non-zero byte of the `count` bytes from
+// `row`: lo < hi when there is one, lo == hi when there is none.
+void NonZeroSpan(const std::uint8_t* row, int count, int& lo, int& hi);
 
 // A new plane of the rectangle's height x width holding each pixel's grey,
 // trunc(0.299 R + 0.587 G + 0.114 B + 0.5). A bitmap neither pf24bit nor

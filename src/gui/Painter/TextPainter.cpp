@@ -185,20 +185,26 @@ struct InkBox {
   }
 };
 
+// The text image's pixel for each coverage: the fill colour (the font colour
+// as a solid brush stores it) scaled by the coverage, alpha the coverage, as 4
+// bytes b, g, r, alpha in memory order. Coverage 0 gives transparent black.
+void CoverageTable(TColor color, std::uint32_t table[256]) {
+  static_assert(std::endian::native == std::endian::little);
+  const TColor fill = color & 0x00FFFFFF;
+  const unsigned r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
+  for (unsigned c = 0; c < 256; ++c) {
+    table[c] = (b * c / 255) | (g * c / 255) << 8 | (r * c / 255) << 16 | c << 24;
+  }
+}
+
 template <class Char>
 InkBox RenderFreshImage(TBitmap* image, const Char* text, win::UINT format) {
   InkBox box;
   const int w = image->Width(), h = image->Height();
   if (w <= 0 || h <= 0) return box;
   TCanvas* canvas = image->Canvas();
-  const TColor fill = canvas->Font()->Color() & 0x00FFFFFF;
-  const unsigned r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
-  // Table entries are stored as 4 bytes b, g, r, alpha in memory order.
-  static_assert(std::endian::native == std::endian::little);
   std::uint32_t table[256];
-  for (unsigned c = 0; c < 256; ++c) {
-    table[c] = (b * c / 255) | (g * c / 255) << 8 | (r * c / 255) << 16 | c << 24;
-  }
+  CoverageTable(canvas->Font()->Color(), table);
   // The bitmap is private to the painter: its font stays white.
   canvas->Font()->SetColor(vcl::clWhite);
   DrawPlain(canvas, text, TRect(0, 0, w, h), format);
@@ -322,10 +328,13 @@ class GreyMask {
     win::SetBkMode(m_dc, win::TRANSPARENT);
     return m_dc;
   }
-  // Deselects the font; a large bitmap goes.
+  // Deselects the font. The mask's pixels stay until the next Begin or Trim.
   void End() {
     if (m_font) win::SelectObject(m_dc, m_font);
     m_font = 0;
+  }
+  // A large bitmap goes.
+  void Trim() {
     if (std::size_t(m_w) * std::size_t(m_h) > kKeptPixels) Drop();
   }
   const std::uint8_t* Row(int y) const { return m_bits + std::ptrdiff_t(y) * m_stride; }
@@ -373,33 +382,6 @@ const GreyTable& GreyOfMask() {
   return table;
 }
 
-// The first and one past the last non-zero byte of a row; lo == hi when there
-// is none. Eight bytes at a time.
-void ByteSpan(const std::uint8_t* row, int count, int& lo, int& hi) {
-  int a = 0;
-  for (; a + 32 <= count; a += 32) {
-    std::uint64_t words[4];
-    std::memcpy(words, row + a, 32);
-    if (words[0] | words[1] | words[2] | words[3]) break;
-  }
-  for (; a + 8 <= count; a += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, row + a, 8);
-    if (word) break;
-  }
-  while (a < count && row[a] == 0) ++a;
-  lo = hi = a;
-  if (a == count) return;
-  int b = count;
-  for (; b - 8 >= a; b -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, row + b - 8, 8);
-    if (word) break;
-  }
-  while (row[b - 1] == 0) --b;
-  hi = b;
-}
-
 // Rows of 8-bit grey values kept between glow draws, for masks whose values
 // the grey table changes. GUI thread only.
 std::vector<std::uint8_t>& GreyRows() {
@@ -421,14 +403,15 @@ TBitmap& ScratchImage() {
 // mask would be transparent black. The kernel's output is zero wherever no text lies within
 // its radius, so the filter and the colouring cover the text's box grown by
 // the radius, and the filter reads the mask's bytes in place. Null (and no
-// image) when the mask has no text.
+// image) when the mask has no text. `ink` is the box of the mask's non-zero
+// bytes.
 TBitmap* GlowOfMask(TRadiateTextPainter& painter, const GreyMask& mask, int w, int h, TColor color, InkBox& box,
-                    std::unique_ptr<TBitmap>* owned) {
+                    std::unique_ptr<TBitmap>* owned, InkBox& ink) {
   static_assert(std::endian::native == std::endian::little);
-  InkBox ink;
+  ink = InkBox{};
   for (int y = 0; y < h; ++y) {
     int lo, hi;
-    ByteSpan(mask.Row(y), w, lo, hi);
+    NonZeroSpan(mask.Row(y), w, lo, hi);
     if (lo < hi) ink.Add(lo, hi, y);
   }
   if (ink.Empty()) return nullptr;
@@ -583,10 +566,21 @@ std::u16string KeyText(const char* text) {
   return s;
 }
 
-// The glow of the text alone, in the target's font colour.
+// What a glow pass leaves for the text drawn right after it: whether the text
+// was drawn, white on black, into the grey mask (w x h, the text inset by the
+// radius), and the box of its ink there. The mask keeps its pixels until it
+// is drawn into or trimmed.
+struct MaskedText {
+  bool drawn = false;
+  int w = 0, h = 0;
+  InkBox ink;
+};
+
+// The glow of the text alone, in the target's font colour. With `leave`, the
+// grey mask is not trimmed, and what it holds is described there.
 template <class Target, class Char>
 void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, const TRect& rect, win::UINT format,
-               bool layer, bool alpha) {
+               bool layer, bool alpha, MaskedText* leave = nullptr) {
   TCanvas* canvas = CanvasOf(target);
   const int r = int(painter.m_radius);
   const int w = rect.Width(), h = rect.Height();
@@ -619,12 +613,17 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
     // The text is inset by the radius so that its glow fits the rectangle.
     GreyMask& mask = TheGreyMask();
     const win::HDC dc = mask.Begin(w, h, font->Handle());
+    InkBox ink;
     if (dc) {
       win::RECT inset = TRect(r, r, w - r, h - r);
       DrawTextOf(dc, text, &inset, format);
-      image = GlowOfMask(painter, mask, w, h, font->Color(), made.box, store ? &made.image : nullptr);
+      image = GlowOfMask(painter, mask, w, h, font->Color(), made.box, store ? &made.image : nullptr, ink);
     }
     mask.End();
+    if (leave)
+      *leave = MaskedText{dc != 0, w, h, ink};
+    else
+      mask.Trim();
     if (!dc) return;  // no room for the mask: no glow
     if (image) CompositeAlphaBox(target, rect, image, made.box, TPoint(0, 0));
     if (store) {
@@ -646,6 +645,37 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
     CompositeAlpha(target, rect, mask.get());
   else
     CompositeStraight(target, rect, mask.get());
+}
+
+// The text of PaintPlain with alpha over `rect`, from the grey mask a glow
+// pass has just drawn the same text into, inset by `inset`, in a rectangle of
+// the same size: the mask's bytes are what the blue bytes of PaintPlain's
+// text image hold before its pass over them (an 8-bit pixel drawn in white
+// takes the value each colour byte of a 32-bit one takes, and the text is
+// placed and clipped alike), so each byte of the ink box goes through the same
+// table into the scratch image, which is blended over the box.
+template <class Target>
+void PaintTextFromMask(Target* target, const TRect& rect, const MaskedText& masked, int inset, TColor color) {
+  if (masked.ink.Empty()) return;
+  const GreyMask& mask = TheGreyMask();
+  std::uint32_t table[256];
+  CoverageTable(color, table);
+  const InkBox box{masked.ink.left - inset, masked.ink.top - inset, masked.ink.right - inset,
+                   masked.ink.bottom - inset};
+  const int rows = box.bottom - box.top, columns = box.right - box.left;
+  TBitmap& image = ScratchImage();
+  image.SetPixelFormat(vcl::pf32bit);
+  if (image.Width() < columns || image.Height() < rows)
+    image.SetSize(std::max(columns, image.Width()), std::max(rows, image.Height()));
+  auto* first = static_cast<std::uint8_t*>(image.ScanLine(0));
+  const std::ptrdiff_t stride = image.Height() > 1 ? static_cast<std::uint8_t*>(image.ScanLine(1)) - first : 0;
+  for (int y = 0; y < rows; ++y) {
+    const std::uint8_t* m = mask.Row(masked.ink.top + y) + masked.ink.left;
+    std::uint8_t* p = first + y * stride;
+    for (int x = 0; x < columns; ++x) std::memcpy(p + 4 * x, &table[m[x]], 4);
+  }
+  CompositeAlphaBox(target, rect, &image, box, TPoint(0, 0));
+  TrimScratchImage();
 }
 
 }  // namespace
@@ -835,9 +865,17 @@ void TOuterGlowTextPainter::Paint(Target* target, const Char* text, const TRect&
 
   const TColor fontColor = canvas->Font()->Color();
   canvas->Font()->SetColor(m_color);
-  if (r > 0) TRadiateTextPainter::PaintText(target, text, glowRect, format, false, alpha);
+  // The text is drawn in a rectangle of the glow's inset size: unless it may
+  // reach outside its rectangle, the mask the glow pass drew holds it already.
+  MaskedText masked;
+  if (r > 0) PaintGlow(*this, target, text, glowRect, format, false, alpha, &masked);
   canvas->Font()->SetColor(fontColor);
-  TTextPainter::PaintText(target, text, textRect, format, false, alpha);
+  if (masked.drawn && alpha && !(format & win::DT_NOCLIP) && textRect.Width() == masked.w - 2 * r &&
+      textRect.Height() == masked.h - 2 * r)
+    PaintTextFromMask(target, textRect, masked, r, fontColor);
+  else
+    PaintPlain(target, text, textRect, format, false, alpha);
+  TheGreyMask().Trim();
 }
 
 void TOuterGlowTextPainter::PaintText(TCanvas* canvas, const char* text, const TRect& rect, win::UINT format,
