@@ -4,7 +4,7 @@
 // any text engine must do for it: a direct HarfBuzz shape of the caption and a
 // blit of glyph images cached beforehand (BM_DirectShapeAndBlit), the glow
 // painter against the plain painter, and the glow painter with a new caption
-// every call against the plain painter with new captions too. The glyph
+// every call against the plain painter, with and without new captions. The glyph
 // counter shows that a repeated caption rasterises nothing; the uncached
 // case, which opens a new size every time, shows what the glyph cache saves. Ratios are printed after the table.
 #include <benchmark/benchmark.h>
@@ -74,50 +74,56 @@ void BM_OuterGlowPaintText(benchmark::State& state) {
   glow->Release();
 }
 
-// A hundred captions of 20 characters: more than the painters keep finished
-// glows of, and more than a sized font keeps shaped texts of.
-std::vector<std::u16string> ChangingCaptions() {
-  std::vector<std::u16string> captions;
-  for (int i = 0; i < 100; ++i)
-    captions.push_back(u"Network status: " + std::u16string(1, char16_t(u'0' + i / 10)) +
-                       std::u16string(1, char16_t(u'0' + i % 10)) + u"%");
+// A hundred captions of 20 characters. Each benchmark takes them in turn from
+// where its last run stopped, so a caption comes back only after the 99 others:
+// more than the painters keep finished glows of or remember having made (a
+// glow is kept when asked for twice within 64 new ones), and more than a sized
+// font keeps shaped texts of. Every call works its glow out afresh.
+const std::vector<std::u16string>& ChangingCaptions() {
+  static const std::vector<std::u16string> captions = [] {
+    std::vector<std::u16string> list;
+    for (int i = 0; i < 100; ++i)
+      list.push_back(u"Network status: " + std::u16string(1, char16_t(u'0' + i / 10)) +
+                     std::u16string(1, char16_t(u'0' + i % 10)) + u"%");
+    return list;
+  }();
   return captions;
 }
+// A caption with every character of the changing ones, drawn before the
+// timing so that their glyphs are cached; it is none of them.
+constexpr char16_t kEveryCharacter[] = u"Network status: 0123456789%";
 
 // The plain painter with a different caption every call: each is shaped
 // afresh, as it is for the glow painter below.
 void BM_PlainPaintTextUnkept(benchmark::State& state) {
   auto bitmap = CaptionBitmap();
   const vcl::TRect rect(0, 0, 200, 30);
-  const std::vector<std::u16string> captions = ChangingCaptions();
-  for (const std::u16string& caption : captions)
-    SharedTextPainter()->PaintText(bitmap.get(), caption.c_str(), rect, kFormat, false, true);
+  const std::vector<std::u16string>& captions = ChangingCaptions();
+  SharedTextPainter()->PaintText(bitmap.get(), kEveryCharacter, rect, kFormat, false, true);
   const std::size_t before = win::text::GlyphRasterCount();
-  std::size_t i = 0;
+  static std::size_t next = 0;
   for (auto _ : state) {
-    SharedTextPainter()->PaintText(bitmap.get(), captions[i].c_str(), rect, kFormat, false, true);
-    i = (i + 1) % captions.size();
+    SharedTextPainter()->PaintText(bitmap.get(), captions[next].c_str(), rect, kFormat, false, true);
+    next = (next + 1) % captions.size();
   }
   CountGlyphs(state, before);
 }
 
-// The same painter with a different caption every call, from more captions
-// than the painters keep finished glows of: every glow is worked out afresh.
+// The glow painter with a different caption every call.
 void BM_OuterGlowPaintTextUnkept(benchmark::State& state) {
   auto bitmap = CaptionBitmap();
   const vcl::TRect rect(0, 0, 200, 30);
-  const std::vector<std::u16string> captions = ChangingCaptions();
+  const std::vector<std::u16string>& captions = ChangingCaptions();
   auto glow = std::make_unique<TOuterGlowTextPainter>();
   glow->m_radius = 3;
   glow->m_offset = {1, 1};
   glow->m_opacity = 192;
-  for (const std::u16string& caption : captions)
-    glow->PaintText(bitmap.get(), caption.c_str(), rect, kFormat, false, true);
+  glow->PaintText(bitmap.get(), kEveryCharacter, rect, kFormat, false, true);
   const std::size_t before = win::text::GlyphRasterCount();
-  std::size_t i = 0;
+  static std::size_t next = 0;
   for (auto _ : state) {
-    glow->PaintText(bitmap.get(), captions[i].c_str(), rect, kFormat, false, true);
-    i = (i + 1) % captions.size();
+    glow->PaintText(bitmap.get(), captions[next].c_str(), rect, kFormat, false, true);
+    next = (next + 1) % captions.size();
   }
   CountGlyphs(state, before);
 }
@@ -267,20 +273,31 @@ class TextReporter : public RatioReporter {
   }
   void Finalize() override {
     RatioReporter::Finalize();
-    const auto glow = m_times.find("BM_OuterGlowPaintTextUnkept"), plain = m_times.find("BM_PlainPaintTextUnkept");
-    if (glow != m_times.end() && plain != m_times.end() && plain->second > 0) {
-      std::printf(
-          "\nOuter glow with a new caption every call as a multiple of the plain painter with a new caption "
-          "every call: %.2fx\n",
-          glow->second / plain->second);
+    const double glow = Time("BM_OuterGlowPaintTextUnkept"), plain = Time("BM_PlainPaintText"),
+                 plainUnkept = Time("BM_PlainPaintTextUnkept");
+    if (glow > 0 && plain > 0) {
+      std::printf("\nOuter glow with a new caption every call as a multiple of the plain painter: %.2fx\n",
+                  glow / plain);
     }
-    const auto text = m_times.find("BM_DrawText"), direct = m_times.find("BM_DirectShapeAndBlit");
-    if (text == m_times.end() || direct == m_times.end() || direct->second <= 0) return;
-    std::printf("\nDrawText as a multiple of a direct HarfBuzz shape and cached-glyph blit: %.2fx\n",
-                text->second / direct->second);
+    if (glow > 0 && plainUnkept > 0) {
+      std::printf(
+          "Outer glow with a new caption every call as a multiple of the plain painter with a new caption "
+          "every call: %.2fx\n",
+          glow / plainUnkept);
+    }
+    const double text = Time("BM_DrawText"), direct = Time("BM_DirectShapeAndBlit");
+    if (text <= 0 || direct <= 0) return;
+    std::printf("\nDrawText as a multiple of a direct HarfBuzz shape and cached-glyph blit: %.2fx\n", text / direct);
   }
 
  private:
+  // A benchmark's time: the median of its repetitions when there are several,
+  // otherwise its one run; 0 when it did not run.
+  double Time(const std::string& name) const {
+    auto it = m_times.find(name + "_median");
+    if (it == m_times.end()) it = m_times.find(name);
+    return it == m_times.end() ? 0.0 : it->second;
+  }
   std::map<std::string, double> m_times;
 };
 
