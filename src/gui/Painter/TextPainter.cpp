@@ -188,13 +188,19 @@ struct InkBox {
 // The text image's pixel for each coverage: the fill colour (the font colour
 // as a solid brush stores it) scaled by the coverage, alpha the coverage, as 4
 // bytes b, g, r, alpha in memory order. Coverage 0 gives transparent black.
-void CoverageTable(TColor color, std::uint32_t table[256]) {
+// The table of the last colour asked for is kept. GUI thread only.
+const std::uint32_t* CoverageTable(TColor color) {
   static_assert(std::endian::native == std::endian::little);
-  const TColor fill = color & 0x00FFFFFF;
+  static std::uint32_t table[256];
+  static std::uint32_t made = ~0u;  // no colour: every fill has a zero top byte
+  const std::uint32_t fill = std::uint32_t(color) & 0x00FFFFFF;
+  if (fill == made) return table;
   const unsigned r = fill & 0xFF, g = (fill >> 8) & 0xFF, b = (fill >> 16) & 0xFF;
   for (unsigned c = 0; c < 256; ++c) {
     table[c] = (b * c / 255) | (g * c / 255) << 8 | (r * c / 255) << 16 | c << 24;
   }
+  made = fill;
+  return table;
 }
 
 template <class Char>
@@ -203,8 +209,7 @@ InkBox RenderFreshImage(TBitmap* image, const Char* text, win::UINT format) {
   const int w = image->Width(), h = image->Height();
   if (w <= 0 || h <= 0) return box;
   TCanvas* canvas = image->Canvas();
-  std::uint32_t table[256];
-  CoverageTable(canvas->Font()->Color(), table);
+  const std::uint32_t* table = CoverageTable(canvas->Font()->Color());
   // The bitmap is private to the painter: its font stays white.
   canvas->Font()->SetColor(vcl::clWhite);
   DrawPlain(canvas, text, TRect(0, 0, w, h), format);
@@ -423,7 +428,9 @@ TBitmap* GlowOfMask(TRadiateTextPainter& painter, const GreyMask& mask, int w, i
   // The grey of the box: the mask's own bytes, or their grey levels when
   // those differ.
   const GreyTable& grey = GreyOfMask();
-  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(boxRows));
+  static auto* kept = new std::vector<const std::uint8_t*>();  // GUI thread only
+  std::vector<const std::uint8_t*>& rows = *kept;
+  rows.resize(static_cast<std::size_t>(boxRows));
   std::vector<std::uint8_t>& greyRows = GreyRows();
   if (!grey.identity) greyRows.resize(std::size_t(boxRows) * std::size_t(boxColumns));
   for (int y = 0; y < boxRows; ++y) {
@@ -464,6 +471,7 @@ TBitmap* GlowOfMask(TRadiateTextPainter& painter, const GreyMask& mask, int w, i
   GreyStore().Trim();
   GlowStore().Trim();
   if (greyRows.size() > (std::size_t(1) << 16)) greyRows = {};
+  if (rows.size() > (std::size_t(1) << 12)) rows = {};
   return image;
 }
 
@@ -658,8 +666,7 @@ template <class Target>
 void PaintTextFromMask(Target* target, const TRect& rect, const MaskedText& masked, int inset, TColor color) {
   if (masked.ink.Empty()) return;
   const GreyMask& mask = TheGreyMask();
-  std::uint32_t table[256];
-  CoverageTable(color, table);
+  const std::uint32_t* table = CoverageTable(color);
   const InkBox box{masked.ink.left - inset, masked.ink.top - inset, masked.ink.right - inset,
                    masked.ink.bottom - inset};
   const int rows = box.bottom - box.top, columns = box.right - box.left;
