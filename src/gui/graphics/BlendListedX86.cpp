@@ -1,9 +1,10 @@
 // The rule for listed pixels eight at a time, in double-precision lanes.
 //
 // Each lane does what the rule does for one colour: converts s and d exactly,
-// rounds s * f and d * g, rounds their sum and truncates it, with f and g made
-// from the alpha as BlendFactors makes them (a quotient, a product and a
-// difference, each rounded). Vector and scalar IEEE operations round alike,
+// rounds s * f and d * g, rounds their sum and truncates it, with f and g as
+// BlendFactors makes them (the AVX2 form reads f from it; the AVX-512 form
+// makes f from the alpha as it does: a quotient and a product, each rounded;
+// both take g = 1 - f, rounded). Vector and scalar IEEE operations round alike,
 // and the build forbids fused multiply-adds (-ffp-contract=off), so every
 // lane equals the rule.
 //
@@ -74,17 +75,17 @@ VL_AVX512 inline __m256i RuleAvx512(__m256i s, __m256i d, __m512d f, __m512d g) 
 
 VL_AVX2 void BlendListedPixelsAvx2(std::uint8_t* d, const std::uint8_t* s, const std::uint16_t* pixels, int count,
                                    int end, const BlendFactors& k) {
-  const __m256d opacityShare = _mm256_set1_pd(k.opacity / 255.0), k255 = _mm256_set1_pd(255.0),
-                one = _mm256_set1_pd(1.0);
+  const __m256d one = _mm256_set1_pd(1.0);
   int i = 0;
   for (; BatchFits(pixels, i, count, end); i += kBatch) {
     const __m256i source = LoadPixels(s, pixels + i, 4);
     const __m256i destination = LoadPixels(d, pixels + i, 3);
-    const __m256i alpha = _mm256_srli_epi32(source, 24);
+    // f read from the factors (cheaper than a division per lane), g made
+    // from it as the factors make it.
+    const auto factor = [&](int j) { return k.f[s[4 * pixels[i + j] + 3]]; };
     __m256d f[2], g[2];
     for (int half = 0; half < 2; ++half) {
-      const __m128i a = half ? _mm256_extracti128_si256(alpha, 1) : _mm256_castsi256_si128(alpha);
-      f[half] = _mm256_mul_pd(opacityShare, _mm256_div_pd(_mm256_cvtepi32_pd(a), k255));
+      f[half] = _mm256_setr_pd(factor(4 * half), factor(4 * half + 1), factor(4 * half + 2), factor(4 * half + 3));
       g[half] = _mm256_sub_pd(one, f[half]);
     }
     __m256i blended = _mm256_andnot_si256(_mm256_set1_epi32(0xFFFFFF), destination);

@@ -33,20 +33,6 @@ namespace {
 constexpr int kPixels = 16;
 static_assert(kBlendChunk % kPixels == 0);
 
-// For each set of marks among eight pixels: the offsets of the marked ones in
-// increasing order, and how many there are.
-struct MarkList {
-  alignas(16) std::uint16_t offsets[256][8] = {};
-  std::uint8_t count[256] = {};
-  constexpr MarkList() {
-    for (int marks = 0; marks < 256; ++marks)
-      for (int bit = 0; bit < 8; ++bit)
-        if (marks >> bit & 1) offsets[marks][count[marks]++] = std::uint16_t(bit);
-  }
-};
-
-constexpr MarkList kMarkList;
-
 // The kernel's constants, read from memory where they are used: kept in
 // registers, they would crowd out the pixels, and made afresh (as the compiler
 // does with constants it can see) they would cost instructions. The kernel
@@ -73,14 +59,12 @@ struct Constants {
   alignas(32) std::int32_t pixelOrder[8] = {0, 4, 1, 5, 0, 0, 0, 0};
   alignas(32) std::uint32_t alphaBytes[8] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u,
                                              0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
-  alignas(32) std::uint16_t signBits[16], divide255[16], k255[16], k254[16], bias255[16], bias254[16], transparent[16];
-  alignas(16) std::uint16_t eight[8];
-  constexpr Constants() : signBits(), divide255(), k255(), k254(), bias255(), bias254(), transparent(), eight() {
+  alignas(32) std::uint16_t signBits[16], divide255[16], k255[16], k254[16], bias255[16], bias254[16], k257[16],
+      one[16];
+  constexpr Constants() : signBits(), divide255(), k255(), k254(), bias255(), bias254(), k257(), one() {
     for (int i = 0; i < 16; ++i) {
       signBits[i] = 0x8080, divide255[i] = 0x8081, k255[i] = 255, k254[i] = 254;
-      bias255[i] = 128 * 255, bias254[i] = 128 * 254;
-      transparent[i] = 0xFF00;  // the weights (a, 255 - a) for a = 0
-      if (i < 8) eight[i] = 8;
+      bias255[i] = 128 * 255, bias254[i] = 128 * 254, k257[i] = 257, one[i] = 1;
     }
   }
 };
@@ -104,6 +88,14 @@ VL_AVX2 inline __m256i RemainderInLowByte(__m256i x, __m256i q) { return _mm256_
 // w (s - 128) + x (d - 128) for the byte pairs (s - 128, d - 128) of `pairs`
 // and the weights (w, x) of `weights`.
 VL_AVX2 inline __m256i WeightedSum(__m256i weights, __m256i pairs) { return _mm256_maddubs_epi16(weights, pairs); }
+
+// Each byte of `a`, or of `b` where `mask` has its top bit set. Written out,
+// as the compiler would otherwise test the top bits once more first.
+VL_AVX2 inline __m256i SelectBytes(__m256i a, __m256i b, __m256i mask) {
+  __m256i selected;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(selected) : "x"(a), "x"(b), "x"(mask));
+  return selected;
+}
 
 // Writes 16 BGR pixels: `first` holds pixels 0-3 and 4-7 in the low 12 bytes
 // of its halves, `second` pixels 8-11 and 12-15.
@@ -144,22 +136,26 @@ VL_AVX2 inline unsigned BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m
                             _mm256_xor_si256(_mm256_unpacklo_epi8(redAlpha, dRed), signBits)};
 
   // The low bytes of `remainders` become zero in pixels where some channel's
-  // result is whole.
-  __m256i result[3], remainders = _mm256_cmpeq_epi8(zero, zero), settled;
+  // result is whole; those of `settled` are not zero in pixels that are exact
+  // whatever their result.
+  __m256i result[3], remainders, settled;
   if (kFullOpacity) {
     // Weights (a, 255 - a), biased by 128 * 255.
     const __m256i weights = _mm256_unpackhi_epi8(redAlpha, _mm256_xor_si256(redAlpha, _mm256_cmpeq_epi8(zero, zero)));
-    // Transparent and opaque pixels are exact whatever their result.
-    settled =
-        _mm256_or_si256(_mm256_cmpeq_epi16(weights, Load(k.transparent)), _mm256_cmpeq_epi16(weights, Load(k.k255)));
+    // Transparent and opaque pixels: as a signed lane, (a, 255 - a) is -256
+    // for a = 0 and 255 for a = 255, and at least 510 in size for the others;
+    // 257 less its size, saturated, is 1 or 2 for them and 0 for the others.
+    settled = _mm256_subs_epu16(Load(k.k257), _mm256_abs_epi16(weights));
     for (int c = 0; c < 3; ++c) {
       const __m256i n255 = _mm256_add_epi16(WeightedSum(weights, pairs[c]), Load(k.bias255));
       result[c] = Divide255(n255, k);
-      remainders = _mm256_min_epu8(remainders, RemainderInLowByte(n255, result[c]));
+      const __m256i remainder = RemainderInLowByte(n255, result[c]);
+      remainders = c == 0 ? remainder : _mm256_min_epu8(remainders, remainder);
     }
   } else {
     const __m256i alpha = _mm256_unpackhi_epi8(redAlpha, zero);
-    settled = _mm256_cmpeq_epi16(alpha, zero);
+    // Transparent pixels: 1 - a, saturated, is 1 for them and 0 for the others.
+    settled = _mm256_subs_epu16(Load(k.one), alpha);
     const __m256i c = _mm256_mullo_epi16(alpha, opacityLanes);
     const __m256i hs = Divide255(c, k);
     const __m256i rs = _mm256_and_si256(RemainderInLowByte(c, hs), Load(k.k255));
@@ -179,16 +175,15 @@ VL_AVX2 inline unsigned BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m
       const __m256i n255 = _mm256_add_epi16(_mm256_add_epi16(WeightedSum(high, pairs[ch]), Load(k.bias254)), eQuotient);
       result[ch] = Divide255(n255, k);
       // Whole when both divisions leave no remainder.
-      remainders = _mm256_min_epu8(
-          remainders, _mm256_or_si256(RemainderInLowByte(e, eQuotient), RemainderInLowByte(n255, result[ch])));
+      const __m256i remainder = _mm256_or_si256(RemainderInLowByte(e, eQuotient), RemainderInLowByte(n255, result[ch]));
+      remainders = ch == 0 ? remainder : _mm256_min_epu8(remainders, remainder);
     }
   }
   // The marked pixels keep all three channels for the rule to read.
-  const __m256i whole = _mm256_cmpeq_epi16(_mm256_slli_epi16(remainders, 8), zero);
-  const __m256i marked = _mm256_andnot_si256(settled, whole);
+  const __m256i marked = _mm256_cmpeq_epi16(_mm256_slli_epi16(_mm256_or_si256(remainders, settled), 8), zero);
   const __m256i markedBytes = _mm256_packs_epi16(marked, marked);
-  const __m256i bgBytes = _mm256_blendv_epi8(_mm256_packus_epi16(result[0], result[1]), dBlueGreen, markedBytes);
-  const __m256i red = _mm256_blendv_epi8(_mm256_packus_epi16(result[2], result[2]), dRed, markedBytes);
+  const __m256i bgBytes = SelectBytes(_mm256_packus_epi16(result[0], result[1]), dBlueGreen, markedBytes);
+  const __m256i red = SelectBytes(_mm256_packus_epi16(result[2], result[2]), dRed, markedBytes);
   const __m256i bg = _mm256_shuffle_epi32(bgBytes, _MM_SHUFFLE(3, 1, 2, 0));
   // Per half: pixels 0-3 (or 4-7) and 8-11 (or 12-15), blue, green, red.
   StorePixels(dp, _mm256_shuffle_epi8(_mm256_unpacklo_epi64(bg, red), Load(k.interleave)),
@@ -209,10 +204,11 @@ VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::u
   asm("" : "+r"(constants));
   // One bit per pixel, eight pixels a byte.
   alignas(8) std::uint8_t marks[kBlendChunk / 8 + 8];
+  std::uint8_t* groupMarksAt = marks;
   int i = 0;
-  for (; i + kPixels <= count; i += kPixels) {
+  for (; i + kPixels <= count; i += kPixels, groupMarksAt += 2) {
     const auto groupMarks = std::uint16_t(BlendGroup<kFullOpacity>(d + 3 * i, s + 4 * i, opacityLanes, *constants));
-    std::memcpy(marks + i / 8, &groupMarks, sizeof groupMarks);
+    std::memcpy(groupMarksAt, &groupMarks, sizeof groupMarks);
   }
   if (i < count) {
     // The last pixels, padded with transparent ones that change nothing.
@@ -227,22 +223,22 @@ VL_AVX2 int BlendChunk(std::uint8_t* d, const std::uint8_t* s, int count, std::u
     i += kPixels;
   }
   std::memset(marks + i / 8, 0, 8);
-  // The marked pixels listed without a branch per pixel: the offsets of each
-  // byte's marks, eight entries at a time; words of 64 pixels without marks
-  // are passed over.
+  // The marked pixels listed from words of 64 marks: eight slots a word,
+  // filled in turn from its lowest mark, without a branch per pixel (slots
+  // past its last mark are written but not counted, within the list's slack);
+  // words without marks are passed over, and marks past the eighth (rare)
+  // take a loop of their own.
   int n = 0;
   for (int word = 0; 64 * word < i; ++word) {
     std::uint64_t bits;
     std::memcpy(&bits, marks + 8 * word, 8);
     if (!bits) continue;
-    __m128i first = _mm_set1_epi16(short(64 * word));
-    for (int byte = 0; byte < 8; ++byte, bits >>= 8) {
-      const unsigned set = unsigned(bits & 0xFF);
-      const __m128i offsets = _mm_load_si128(reinterpret_cast<const __m128i*>(kMarkList.offsets[set]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(listed + n), _mm_add_epi16(offsets, first));
-      n += kMarkList.count[set];
-      first = _mm_add_epi16(first, _mm_set1_epi16(8));
-    }
+    const int marked = __builtin_popcountll(bits);
+    const int first = 64 * word;
+    for (int slot = 0; slot < 8; ++slot, bits &= bits - 1)
+      listed[n + slot] = std::uint16_t(first + __builtin_ctzll(bits | std::uint64_t(1) << 63));
+    for (int slot = 8; bits; ++slot, bits &= bits - 1) listed[n + slot] = std::uint16_t(first + __builtin_ctzll(bits));
+    n += marked;
   }
   return n;
 }
