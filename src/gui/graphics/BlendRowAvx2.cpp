@@ -11,7 +11,8 @@
 // within a signed 16-bit lane whenever w + x <= 255. Adding 128 (w + x) back
 // gives w s + x d. At full opacity the weights are a and 255 - a, and
 // a s + (255 - a) d is floor(n / 255) itself (e = 0); otherwise the weights
-// are (hs, hd) and (rs, rd).
+// are (hs, hd) and (rs, rd). The sums are taken one more than that, which
+// makes each division by 255 a single multiply (see DivideBiased255).
 //
 // Groups of transparent pixels are skipped, and at full opacity groups of
 // opaque ones copied. The last pixels of a chunk go through the same steps in
@@ -60,11 +61,15 @@ struct Constants {
   alignas(32) std::uint32_t alphaBytes[8] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u,
                                              0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
   alignas(32) std::uint16_t signBits[16], divide255[16], k255[16], k254[16], bias255[16], bias254[16], k257[16],
-      one[16];
-  constexpr Constants() : signBits(), divide255(), k255(), k254(), bias255(), bias254(), k257(), one() {
+      k258[16], two[16], wholeMark[16];
+  constexpr Constants()
+      : signBits(), divide255(), k255(), k254(), bias255(), bias254(), k257(), k258(), two(), wholeMark() {
     for (int i = 0; i < 16; ++i) {
       signBits[i] = 0x8080, divide255[i] = 0x8081, k255[i] = 255, k254[i] = 254;
-      bias255[i] = 128 * 255, bias254[i] = 128 * 254, k257[i] = 257, one[i] = 1;
+      // The biases of the sums, plus the one that DivideBiased255 takes.
+      bias255[i] = 128 * 255 + 1, bias254[i] = 128 * 254 + 1;
+      k257[i] = 257, k258[i] = 258, two[i] = 2;
+      wholeMark[i] = 0x0100;  // a remainder of 0 as RemainderInLowByte shows it, shifted up
     }
   }
 };
@@ -81,8 +86,13 @@ VL_AVX2 inline __m256i Divide255(__m256i x, const Constants& k) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(x, Load(k.divide255)), 7);
 }
 
-// For q = floor(x / 255), x = 255 q + r (r < 255) and x + q = 256 q + r: the
-// low byte of x + q is the remainder r.
+// floor(x / 255) for x = y + 1, y <= 65025, in one multiply: with y = 255 q + r
+// (r < 255), 257 x = 65536 q + 257 (r + 1) - q, and 0 < 257 (r + 1) - q < 65536
+// as q < 257 and 257 (r + 1) <= 65535, so floor(257 x / 65536) = q.
+VL_AVX2 inline __m256i DivideBiased255(__m256i x, const Constants& k) { return _mm256_mulhi_epu16(x, Load(k.k257)); }
+
+// For x = 255 q + r + b with r < 255 and b = 0 or 1 (b = 1 as above), and its
+// quotient q: x + q = 256 q + r + b, so the low byte of x + q is r + b.
 VL_AVX2 inline __m256i RemainderInLowByte(__m256i x, __m256i q) { return _mm256_add_epi16(x, q); }
 
 // w (s - 128) + x (d - 128) for the byte pairs (s - 128, d - 128) of `pairs`
@@ -135,27 +145,28 @@ VL_AVX2 inline unsigned BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m
                             _mm256_xor_si256(_mm256_unpackhi_epi8(blueGreen, dBlueGreen), signBits),
                             _mm256_xor_si256(_mm256_unpacklo_epi8(redAlpha, dRed), signBits)};
 
-  // The low bytes of `remainders` become zero in pixels where some channel's
-  // result is whole; those of `settled` are not zero in pixels that are exact
-  // whatever their result.
+  // The low bytes of `remainders` become one in pixels where some channel's
+  // result is whole; those of `settled` have a bit above the lowest set in
+  // pixels that are exact whatever their result.
   __m256i result[3], remainders, settled;
   if (kFullOpacity) {
     // Weights (a, 255 - a), biased by 128 * 255.
     const __m256i weights = _mm256_unpackhi_epi8(redAlpha, _mm256_xor_si256(redAlpha, _mm256_cmpeq_epi8(zero, zero)));
     // Transparent and opaque pixels: as a signed lane, (a, 255 - a) is -256
     // for a = 0 and 255 for a = 255, and at least 510 in size for the others;
-    // 257 less its size, saturated, is 1 or 2 for them and 0 for the others.
-    settled = _mm256_subs_epu16(Load(k.k257), _mm256_abs_epi16(weights));
+    // 258 less its size, saturated, is 2 or 3 for them and 0 for the others.
+    settled = _mm256_subs_epu16(Load(k.k258), _mm256_abs_epi16(weights));
     for (int c = 0; c < 3; ++c) {
       const __m256i n255 = _mm256_add_epi16(WeightedSum(weights, pairs[c]), Load(k.bias255));
-      result[c] = Divide255(n255, k);
+      result[c] = DivideBiased255(n255, k);
       const __m256i remainder = RemainderInLowByte(n255, result[c]);
       remainders = c == 0 ? remainder : _mm256_min_epu8(remainders, remainder);
     }
   } else {
     const __m256i alpha = _mm256_unpackhi_epi8(redAlpha, zero);
-    // Transparent pixels: 1 - a, saturated, is 1 for them and 0 for the others.
-    settled = _mm256_subs_epu16(Load(k.one), alpha);
+    // Transparent pixels: 2 - a, saturated, is 2 for them (1 for a = 1, which
+    // leaves the test below as it is).
+    settled = _mm256_subs_epu16(Load(k.two), alpha);
     const __m256i c = _mm256_mullo_epi16(alpha, opacityLanes);
     const __m256i hs = Divide255(c, k);
     const __m256i rs = _mm256_and_si256(RemainderInLowByte(c, hs), Load(k.k255));
@@ -171,16 +182,18 @@ VL_AVX2 inline unsigned BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m
     // quotient of 128 makes up what the other bias lacks.
     for (int ch = 0; ch < 3; ++ch) {
       const __m256i e = _mm256_add_epi16(WeightedSum(low, pairs[ch]), Load(k.bias255));
-      const __m256i eQuotient = Divide255(e, k);
+      const __m256i eQuotient = DivideBiased255(e, k);
       const __m256i n255 = _mm256_add_epi16(_mm256_add_epi16(WeightedSum(high, pairs[ch]), Load(k.bias254)), eQuotient);
-      result[ch] = Divide255(n255, k);
-      // Whole when both divisions leave no remainder.
+      result[ch] = DivideBiased255(n255, k);
+      // Whole when both divisions leave no remainder: both low bytes are one
+      // (two bytes from 1 to 255 give 1 when or-ed only if both are 1).
       const __m256i remainder = _mm256_or_si256(RemainderInLowByte(e, eQuotient), RemainderInLowByte(n255, result[ch]));
       remainders = ch == 0 ? remainder : _mm256_min_epu8(remainders, remainder);
     }
   }
   // The marked pixels keep all three channels for the rule to read.
-  const __m256i marked = _mm256_cmpeq_epi16(_mm256_slli_epi16(_mm256_or_si256(remainders, settled), 8), zero);
+  const __m256i marked =
+      _mm256_cmpeq_epi16(_mm256_slli_epi16(_mm256_or_si256(remainders, settled), 8), Load(k.wholeMark));
   const __m256i markedBytes = _mm256_packs_epi16(marked, marked);
   const __m256i bgBytes = SelectBytes(_mm256_packus_epi16(result[0], result[1]), dBlueGreen, markedBytes);
   const __m256i red = SelectBytes(_mm256_packus_epi16(result[2], result[2]), dRed, markedBytes);
