@@ -629,7 +629,7 @@ void PaintGlow(TRadiateTextPainter& painter, Target* target, const Char* text, c
     }
     mask.End();
     if (leave)
-      *leave = MaskedText{dc != 0, w, h, ink};
+      *leave = MaskedText{static_cast<bool>(dc), w, h, ink};
     else
       mask.Trim();
     if (!dc) return;  // no room for the mask: no glow
