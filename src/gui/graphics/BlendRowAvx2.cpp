@@ -60,12 +60,23 @@ struct Constants {
   alignas(32) std::int32_t pixelOrder[8] = {0, 4, 1, 5, 0, 0, 0, 0};
   alignas(32) std::uint32_t alphaBytes[8] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u,
                                              0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
-  alignas(32) std::uint16_t signBits[16], divide255[16], k255[16], k254[16], bias255[16], bias254[16], k257[16],
-      k258[16], two[16], wholeMark[16];
+  alignas(32) std::uint16_t signBits[16], divide255[16], k255[16], highWeights[16],
+      lowWeights[16], bias255[16], bias254[16], k257[16], k258[16], two[16], wholeMark[16];
   constexpr Constants()
-      : signBits(), divide255(), k255(), k254(), bias255(), bias254(), k257(), k258(), two(), wholeMark() {
+      : signBits(),
+        divide255(),
+        k255(),
+        highWeights(),
+        lowWeights(),
+        bias255(),
+        bias254(),
+        k257(),
+        k258(),
+        two(),
+        wholeMark() {
     for (int i = 0; i < 16; ++i) {
-      signBits[i] = 0x8080, divide255[i] = 0x8081, k255[i] = 255, k254[i] = 254;
+      signBits[i] = 0x8080, divide255[i] = 0x8081, k255[i] = 255;
+      highWeights[i] = 254 << 8, lowWeights[i] = 255 << 8;  // (0, 254) and (0, 255)
       // The biases of the sums, plus the one that DivideBiased255 takes.
       bias255[i] = 128 * 255 + 1, bias254[i] = 128 * 254 + 1;
       k257[i] = 257, k258[i] = 258, two[i] = 2;
@@ -167,19 +178,15 @@ VL_AVX2 inline unsigned BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m
     // Transparent pixels: 2 - a, saturated, is 2 for them (1 for a = 1, which
     // leaves the test below as it is).
     settled = _mm256_subs_epu16(Load(k.two), alpha);
+    // c = 255 hs + rs and 65025 - c = 255 (254 - hs) + (255 - rs): the weights
+    // (hs, 254 - hs) and (rs, 255 - rs), whose lanes are 65024 - 255 hs and
+    // 65280 - 255 rs. They add up to 254 and 255, hence the biases of the two
+    // sums, 128 * 254 and 128 * 255.
     const __m256i c = _mm256_mullo_epi16(alpha, opacityLanes);
-    const __m256i hs = Divide255(c, k);
-    const __m256i rs = _mm256_and_si256(RemainderInLowByte(c, hs), Load(k.k255));
-    const __m256i noRemainder = _mm256_cmpeq_epi16(rs, zero);
-    // A remainder borrows one from hd: 65025 - c = 255 (254 - hs) + (255 - rs).
-    const __m256i hd = _mm256_sub_epi16(_mm256_sub_epi16(Load(k.k254), hs), noRemainder);
-    const __m256i rd = _mm256_andnot_si256(noRemainder, _mm256_sub_epi16(Load(k.k255), rs));
-    const __m256i high = _mm256_or_si256(hs, _mm256_slli_epi16(hd, 8));
-    const __m256i low = _mm256_or_si256(rs, _mm256_slli_epi16(rd, 8));
-    // The sums take the same biases, 128 * 255 for e and 128 * 254 for the
-    // other: with a remainder the weights add up to 255 and 254. Without one
-    // they add up to 0 and 255; e is then 255 * 128 instead of 0, and its
-    // quotient of 128 makes up what the other bias lacks.
+    const __m256i hs255 = _mm256_mullo_epi16(Divide255(c, k), Load(k.k255));
+    const __m256i high = _mm256_sub_epi16(Load(k.highWeights), hs255);
+    const __m256i low =
+        _mm256_sub_epi16(Load(k.lowWeights), _mm256_mullo_epi16(_mm256_sub_epi16(c, hs255), Load(k.k255)));
     for (int ch = 0; ch < 3; ++ch) {
       const __m256i e = _mm256_add_epi16(WeightedSum(low, pairs[ch]), Load(k.bias255));
       const __m256i eQuotient = DivideBiased255(e, k);

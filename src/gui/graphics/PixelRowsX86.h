@@ -11,9 +11,10 @@
 // their untouched destination.
 //
 // floor(v) and whether v is whole come out of 16-bit lanes exactly. With
-// c = 255 hs + rs and 65025 - c = 255 hd + rd (rs, rd < 255, rs + rd being 0
-// or 255), n = 255 (d hd + s hs) + e with e = d rd + s rs <= 65025, so
-// floor(n / 255) = d hd + s hs + floor(e / 255) <= 65025 and
+// c = 255 hs + rs and 65025 - c = 255 hd + rd (rs < 255, rd <= 255, and
+// rs + rd <= 255: the AVX-512 kernel takes rd = 0 when rs = 0, the AVX2 one
+// rd = 255 - rs always), n = 255 (d hd + s hs) + e with e = d rd + s rs <=
+// 65025, so floor(n / 255) = d hd + s hs + floor(e / 255) <= 65025 and
 // floor(v) = floor(floor(n / 255) / 255); v is whole when both divisions
 // leave no remainder. At full opacity c = 255 a, so rs = rd = 0 and e = 0.
 // Transparent pixels (f = 0) and, at full opacity, opaque ones (f = 1) are
