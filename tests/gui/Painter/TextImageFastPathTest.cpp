@@ -424,6 +424,10 @@ TEST(TextImageFastPath, RepeatedGlowPaintsEqualTheReferenceRule) {
       {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, true, false},
       {u"A much larger caption", u"Arial", 30, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, TRect(2, 1, 258, 59), false,
        false},
+      // A mask of more pixels than is kept between draws: the text is still
+      // made from it after the glow.
+      {u"A caption in a large rectangle", u"Arial", 40, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, TRect(-70, -25, 330, 85),
+       false, false},
       {u"Network status: good", u"Arial", 15, kPlain, 0xBFFFFF, 3, 255, 0, kCentred, caption, false, false},
   };
   int index = 0;
