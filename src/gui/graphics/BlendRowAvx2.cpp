@@ -48,9 +48,12 @@ struct Constants {
                                                   0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1};
   alignas(32) std::int8_t groupDestinationFrom4[32] = {0, 3, 6,  9,  1, 4, 7,  10, 2, 5, 8,  11, -1, -1, -1, -1,
                                                        4, 7, 10, 13, 5, 8, 11, 14, 6, 9, 12, 15, -1, -1, -1, -1};
-  // Blue, green and red quarters back to four BGR pixels.
-  alignas(32) std::int8_t interleave[32] = {0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1,
-                                            0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1};
+  // Quarters back to four BGR pixels: blue, red, green (pixels 0-3 or 4-7),
+  // and red, blue, -, green (8-11 or 12-15).
+  alignas(32) std::int8_t interleaveFirst[32] = {0, 8, 4, 1, 9, 5, 2, 10, 6, 3, 11, 7, -1, -1, -1, -1,
+                                                 0, 8, 4, 1, 9, 5, 2, 10, 6, 3, 11, 7, -1, -1, -1, -1};
+  alignas(32) std::int8_t interleaveSecond[32] = {4, 12, 0, 5, 13, 1, 6, 14, 2, 7, 15, 3, -1, -1, -1, -1,
+                                                  4, 12, 0, 5, 13, 1, 6, 14, 2, 7, 15, 3, -1, -1, -1, -1};
   // Four BGRA pixels of a half to four BGR pixels.
   alignas(32) std::int8_t dropAlpha[32] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1};
@@ -204,12 +207,14 @@ VL_AVX2 inline unsigned BlendGroup(std::uint8_t* dp, const std::uint8_t* sp, __m
   const __m256i markedBytes = _mm256_packs_epi16(marked, marked);
   const __m256i bgBytes = SelectBytes(_mm256_packus_epi16(result[0], result[1]), dBlueGreen, markedBytes);
   const __m256i red = SelectBytes(_mm256_packus_epi16(result[2], result[2]), dRed, markedBytes);
-  const __m256i bg = _mm256_shuffle_epi32(bgBytes, _MM_SHUFFLE(3, 1, 2, 0));
-  // Per half: pixels 0-3 (or 4-7) and 8-11 (or 12-15), blue, green, red.
-  StorePixels(dp, _mm256_shuffle_epi8(_mm256_unpacklo_epi64(bg, red), Load(k.interleave)),
-              _mm256_shuffle_epi8(_mm256_unpackhi_epi64(bg, _mm256_shuffle_epi32(red, _MM_SHUFFLE(1, 1, 1, 1))),
-                                  Load(k.interleave)),
-              k);
+  // Per half, bgBytes holds the blue of pixels 0-3 and 8-11 (4-7 and 12-15 in
+  // the high half), then their green, and red their reds twice. For pixels
+  // 0-3 their reds take the place of the blue of 8-11, for 8-11 theirs that
+  // of the blue of 0-3: blends rather than shuffles, which some processors
+  // run on one port only.
+  const __m256i redsSwapped = _mm256_shuffle_epi32(red, _MM_SHUFFLE(0, 1, 0, 1));
+  StorePixels(dp, _mm256_shuffle_epi8(_mm256_blend_epi32(bgBytes, redsSwapped, 0x22), Load(k.interleaveFirst)),
+              _mm256_shuffle_epi8(_mm256_blend_epi32(bgBytes, redsSwapped, 0x11), Load(k.interleaveSecond)), k);
 
   // The marks in pixel order.
   return unsigned(_mm256_movemask_epi8(_mm256_permutevar8x32_epi32(markedBytes, Load(k.pixelOrder)))) & 0xFFFF;
