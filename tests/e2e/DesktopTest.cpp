@@ -497,16 +497,28 @@ TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
   };
   auto allBack = [&] { return !Hidden(m_panelXid) && SamePlaces(places, Geometry(m_plugin)); };
 
+  // FIXME: restored by mutter within about a second of mutter minimizing it,
+  // the panel now and then gets no more pointer input from mutter (one run
+  // in four to eight), while its plug-in windows still get it and X shows
+  // it mapped, in the normal state and focused; a plain xlogo minimized and
+  // restored as fast does not show it, and with a second in between it did
+  // not happen in twelve runs. Not understood yet: the pause keeps the later
+  // clicks testable meanwhile.
+  auto afterMutterMinimize = [&] {
+    if (GetParam().wm == Wm::Mutter) usleep(1000000);
+  };
   if (WmIconifies()) {
     // The window manager's minimize, then an activation of the panel (a
     // taskbar click).
     Xdo({"windowminimize", Hex(m_panelXid)});
     EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
+    afterMutterMinimize();
     Xdo({"windowactivate", Hex(m_panelXid)});
     EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
     // The window manager's minimize right away, then the remote restore.
     Xdo({"windowminimize", Hex(m_panelXid)});
     EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
+    afterMutterMinimize();
     EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0);
     EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
   }
@@ -519,16 +531,6 @@ TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
     }
   };
   expectOffTaskbar();
-  if (GetParam().wm == Wm::Mutter) {
-    ExpectNoXErrors();
-    // FIXME: after mutter minimized and restored the panel, mutter now and
-    // then no longer gives the panel's own window the pointer while its
-    // plug-in windows still get it (seen under the sanitizers in about half
-    // the runs, and by hand after two such rounds): a click on its minimize
-    // button then goes nowhere. Not understood yet.
-    GTEST_SKIP() << "the panel's own minimize button under mutter after a minimize by mutter: mutter does not always "
-                    "give the restored panel's window the pointer (not understood yet)";
-  }
   // The panel's own minimize, then an activation by the window manager and
   // the remote restore.
   ClickAt(kPanelX + kMinimize.x, kPanelY + kMinimize.y);
