@@ -62,8 +62,10 @@ extern "C" __attribute__((visibility("default"))) int32_t Command(uint32_t code,
       cls.className = u"HelloWindow";
       RegisterClassW(cls);
       // Owned by the panel: it floats above it and goes with it.
-      g_item.Window =
-          CreateWindowExW(WS_EX_TOOLWINDOW, u"HelloWindow", u"Hello", WS_POPUP, 0, 0, 420, 240, registration->Panel);
+      // The records carry windows as plain ids: HWND(id) and .Id() convert.
+      const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, u"HelloWindow", u"Hello", WS_POPUP, 0, 0, 420, 240,
+                                          HWND(registration->Panel));
+      g_item.Window = window.Id();
       g_item.Width = 420;
       g_item.Height = 240;
       g_list.Count = 1;
@@ -71,7 +73,7 @@ extern "C" __attribute__((visibility("default"))) int32_t Command(uint32_t code,
       Report(u"Hello is running");
       break;
     }
-    case APCMD_MINIMIZED: ShowWindow(g_item.Window, SW_HIDE); break;
+    case APCMD_MINIMIZED: ShowWindow(HWND(g_item.Window), SW_HIDE); break;
     default: break;  // every other command may be ignored
   }
   return 0;

@@ -170,7 +170,7 @@ struct ButtonTargets {
 
 void CreateWindows(const HostRegistration& registration) {
   Monitor& m = State();
-  m.panel = registration.Panel;
+  m.panel = win::HWND(registration.Panel);
   m.host = registration.Callback;
   m.cpu = std::make_unique<MonitorWindow>(m.panel, u"Processor", kWindowWidth, kWindowHeight);
   m.memory = std::make_unique<MonitorWindow>(m.panel, u"Memory", kWindowWidth, kWindowHeight);
@@ -194,8 +194,8 @@ void CreateWindows(const HostRegistration& registration) {
   // Tab goes from one window's button on to the other's.
   m.cpu->SetNextWindow(m.memory.get());
   m.memory->SetNextWindow(m.cpu.get());
-  m.items[0] = {0, m.cpu->Handle(), kWindowWidth, kWindowHeight, 0};
-  m.items[1] = {0, m.memory->Handle(), kWindowWidth, kWindowHeight, 0};
+  m.items[0] = {0, m.cpu->Handle().Id(), kWindowWidth, kWindowHeight, 0};
+  m.items[1] = {0, m.memory->Handle().Id(), kWindowWidth, kWindowHeight, 0};
   m.list.Count = 2;
   m.paused = false;
   Refresh();

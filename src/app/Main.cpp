@@ -269,8 +269,9 @@ void TMainForm::DeferAppWindows(int dx, int dy) {
   const AppWindowList& list = *app->Windows;
   const std::uint32_t count = list.Count >= 2 ? 2 : list.Count;
   for (std::uint32_t i = 0; i < count; ++i) {
+    const win::HWND window(list.Items[i].Window);
     win::RECT r{};
-    if (win::GetWindowRect(list.Items[i].Window, &r)) DeferPos(list.Items[i].Window, r.left + dx, r.top + dy);
+    if (win::GetWindowRect(window, &r)) DeferPos(window, r.left + dx, r.top + dy);
   }
 }
 

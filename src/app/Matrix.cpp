@@ -111,7 +111,7 @@ std::pair<int, int> Matrix::ComputeAppPosition() {
 }
 
 void Matrix::PlaceWindow(const AppWindowItem& item, int x, int y) {
-  win::SetWindowPos(item.Window, win::HWND_TOP, x, y, 0, 0, win::SWP_SHOWWINDOW | win::SWP_NOSIZE);
+  win::SetWindowPos(win::HWND(item.Window), win::HWND_TOP, x, y, 0, 0, win::SWP_SHOWWINDOW | win::SWP_NOSIZE);
 }
 
 void Matrix::ShowApp(std::uint32_t id) {
@@ -123,7 +123,7 @@ void Matrix::ShowApp(std::uint32_t id) {
   const int count = WindowCount(*app);
   if (count >= 1) {
     PlaceWindow(Entry(*app, 0), x, y);
-    win::SetFocus(Entry(*app, 0).Window);
+    win::SetFocus(win::HWND(Entry(*app, 0).Window));
   }
   if (app->LayoutMode == 0 && count == 2)
     PlaceWindow(Entry(*app, 1), ClampPosition(std::int64_t(x) + Entry(*app, 0).Width), y);
@@ -142,13 +142,13 @@ void Matrix::RepositionApp() {
 void Matrix::EnableApp(bool enable) {
   AppData* app = Find(m_current);
   if (!app) return;
-  for (int i = 0; i < WindowCount(*app); ++i) win::EnableWindow(Entry(*app, i).Window, enable);
+  for (int i = 0; i < WindowCount(*app); ++i) win::EnableWindow(win::HWND(Entry(*app, i).Window), enable);
 }
 
 void Matrix::HideApp(std::uint32_t id) {
   AppData* app = Find(id);
   if (!app) return;
-  for (int i = 0; i < WindowCount(*app); ++i) win::ShowWindow(Entry(*app, i).Window, win::SW_HIDE);
+  for (int i = 0; i < WindowCount(*app); ++i) win::ShowWindow(win::HWND(Entry(*app, i).Window), win::SW_HIDE);
 }
 
 void Matrix::RestoreApp(std::uint32_t id) {

@@ -72,13 +72,13 @@ HANDLE32 LoadPicture(std::u16string_view path, UINT type, int cx, int cy, UINT f
 BOOL TextOut(HDC dc, int x, int y, std::u16string_view text) {
   win::RECT r{x, y, x, y};
   const UINT format = win::DT_SINGLELINE | win::DT_NOCLIP | win::DT_NOPREFIX | win::DT_LEFT | win::DT_TOP;
-  return win::DrawTextW(dc, text.data(), int(text.size()), &r, format) != 0 || text.empty();
+  return win::DrawTextW(win::HDC(dc), text.data(), int(text.size()), &r, format) != 0 || text.empty();
 }
 
 BOOL TextExtent(HDC dc, std::u16string_view text, ::SIZE* size) {
   if (!size) return win::FALSE;
   win::SIZE s;
-  const BOOL ok = win::GetTextExtentPoint32W(dc, text.data(), int(text.size()), &s);
+  const BOOL ok = win::GetTextExtentPoint32W(win::HDC(dc), text.data(), int(text.size()), &s);
   *size = ::SIZE{s.cx, s.cy};
   return ok;
 }
@@ -92,7 +92,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  return capi::Guard("SelectObject", HGDIOBJ(0), [&] { return win::SelectObject(dc, win::HGDIOBJ(object)); });
+  return capi::Guard("SelectObject", HGDIOBJ(0), [&] { return win::SelectObject(win::HDC(dc), win::HGDIOBJ(object)); });
 }
 
 DWORD GetObjectType(HGDIOBJ object) {
@@ -139,78 +139,80 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
 }
 
 HDC CreateCompatibleDC(HDC dc) {
-  return capi::Guard("CreateCompatibleDC", HDC(0), [&] { return win::CreateCompatibleDC(dc); });
+  return capi::Guard("CreateCompatibleDC", HDC(0), [&] { return win::CreateCompatibleDC(win::HDC(dc)); });
 }
 
 BOOL DeleteDC(HDC dc) {
-  return capi::Guard("DeleteDC", BOOL(0), [&] { return win::DeleteDC(dc); });
+  return capi::Guard("DeleteDC", BOOL(0), [&] { return win::DeleteDC(win::HDC(dc)); });
 }
 
 int SaveDC(HDC dc) {
-  return capi::Guard("SaveDC", 0, [&] { return win::SaveDC(dc); });
+  return capi::Guard("SaveDC", 0, [&] { return win::SaveDC(win::HDC(dc)); });
 }
 
 BOOL RestoreDC(HDC dc, int saved) {
-  return capi::Guard("RestoreDC", BOOL(0), [&] { return win::RestoreDC(dc, saved); });
+  return capi::Guard("RestoreDC", BOOL(0), [&] { return win::RestoreDC(win::HDC(dc), saved); });
 }
 
 BOOL SetViewportOrgEx(HDC dc, int x, int y, ::POINT* old) {
   return capi::Guard("SetViewportOrgEx", BOOL(0), [&] {
     win::POINT p;
-    const BOOL ok = win::SetViewportOrgEx(dc, x, y, &p);
+    const BOOL ok = win::SetViewportOrgEx(win::HDC(dc), x, y, &p);
     if (old) *old = ::POINT{p.x, p.y};
     return ok;
   });
 }
 
 int SelectClipRgn(HDC dc, HRGN region) {
-  return capi::Guard("SelectClipRgn", 0, [&] { return win::SelectClipRgn(dc, win::HRGN(region)); });
+  return capi::Guard("SelectClipRgn", 0, [&] { return win::SelectClipRgn(win::HDC(dc), win::HRGN(region)); });
 }
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
-  return capi::Guard("IntersectClipRect", 0, [&] { return win::IntersectClipRect(dc, left, top, right, bottom); });
+  return capi::Guard("IntersectClipRect", 0,
+                     [&] { return win::IntersectClipRect(win::HDC(dc), left, top, right, bottom); });
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-  return capi::Guard("SetTextColor", COLORREF(0), [&] { return win::SetTextColor(dc, color); });
+  return capi::Guard("SetTextColor", COLORREF(0), [&] { return win::SetTextColor(win::HDC(dc), color); });
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-  return capi::Guard("SetBkColor", COLORREF(0), [&] { return win::SetBkColor(dc, color); });
+  return capi::Guard("SetBkColor", COLORREF(0), [&] { return win::SetBkColor(win::HDC(dc), color); });
 }
 
 int SetBkMode(HDC dc, int mode) {
-  return capi::Guard("SetBkMode", 0, [&] { return win::SetBkMode(dc, mode); });
+  return capi::Guard("SetBkMode", 0, [&] { return win::SetBkMode(win::HDC(dc), mode); });
 }
 
 int SetStretchBltMode(HDC dc, int mode) {
-  return capi::Guard("SetStretchBltMode", 0, [&] { return win::SetStretchBltMode(dc, mode); });
+  return capi::Guard("SetStretchBltMode", 0, [&] { return win::SetStretchBltMode(win::HDC(dc), mode); });
 }
 
 int FillRect(HDC dc, const ::RECT* rect, HBRUSH brush) {
   return capi::Guard("FillRect", 0, [&] {
     if (!rect) return 0;
     const win::RECT r = In(*rect);
-    return win::FillRect(dc, &r, win::HBRUSH(brush));
+    return win::FillRect(win::HDC(dc), &r, win::HBRUSH(brush));
   });
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
-  return capi::Guard("SetPixel", COLORREF(0xFFFFFFFF), [&] { return win::SetPixel(dc, x, y, color); });
+  return capi::Guard("SetPixel", COLORREF(0xFFFFFFFF), [&] { return win::SetPixel(win::HDC(dc), x, y, color); });
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  return capi::Guard("GetPixel", COLORREF(0xFFFFFFFF), [&] { return win::GetPixel(dc, x, y); });
+  return capi::Guard("GetPixel", COLORREF(0xFFFFFFFF), [&] { return win::GetPixel(win::HDC(dc), x, y); });
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
-  return capi::Guard("BitBlt", BOOL(0), [&] { return win::BitBlt(dst, x, y, width, height, src, srcX, srcY, rop); });
+  return capi::Guard("BitBlt", BOOL(0),
+                     [&] { return win::BitBlt(win::HDC(dst), x, y, width, height, win::HDC(src), srcX, srcY, rop); });
 }
 
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
                 DWORD rop) {
   return capi::Guard("StretchBlt", BOOL(0), [&] {
-    return win::StretchBlt(dst, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, rop);
+    return win::StretchBlt(win::HDC(dst), x, y, width, height, win::HDC(src), srcX, srcY, srcWidth, srcHeight, rop);
   });
 }
 
@@ -222,7 +224,7 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
     b.BlendFlags = blend.BlendFlags;
     b.SourceConstantAlpha = blend.SourceConstantAlpha;
     b.AlphaFormat = blend.AlphaFormat;
-    return win::AlphaBlend(dst, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, b);
+    return win::AlphaBlend(win::HDC(dst), x, y, width, height, win::HDC(src), srcX, srcY, srcWidth, srcHeight, b);
   });
 }
 
@@ -267,7 +269,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, ::RECT* rect, UINT format) {
   return capi::Guard("DrawTextW", 0, [&] {
     if (!rect || !text) return 0;
     win::RECT r = In(*rect);
-    const int height = win::DrawTextW(dc, text, count, &r, format);
+    const int height = win::DrawTextW(win::HDC(dc), text, count, &r, format);
     *rect = Out(r);
     return height;
   });
@@ -277,7 +279,7 @@ int DrawTextA(HDC dc, LPCSTR text, int count, ::RECT* rect, UINT format) {
   return capi::Guard("DrawTextA", 0, [&] {
     if (!rect || !text) return 0;
     win::RECT r = In(*rect);
-    const int height = win::DrawTextA(dc, text, count, &r, format);
+    const int height = win::DrawTextA(win::HDC(dc), text, count, &r, format);
     *rect = Out(r);
     return height;
   });
@@ -302,7 +304,7 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, ::SIZE* size) {
 BOOL GetTextMetricsW(HDC dc, ::TEXTMETRICW* metrics) {
   return capi::Guard("GetTextMetricsW", BOOL(0), [&] {
     win::TEXTMETRICW m;
-    if (!metrics || !win::GetTextMetricsW(dc, &m)) return BOOL(0);
+    if (!metrics || !win::GetTextMetricsW(win::HDC(dc), &m)) return BOOL(0);
     metrics->tmHeight = m.tmHeight;
     metrics->tmAscent = m.tmAscent;
     metrics->tmDescent = m.tmDescent;

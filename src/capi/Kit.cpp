@@ -178,9 +178,9 @@ extern "C" {
 
 VLCONTROL VlPanelCreate(HWND parent, int x, int y, int width, int height) {
   return capi::Guard("VlPanelCreate", VLCONTROL(0), [&]() -> VLCONTROL {
-    if (!win::IsWindow(parent) || width < 0 || height < 0) return 0;
+    if (!win::IsWindow(win::HWND(parent)) || width < 0 || height < 0) return 0;
     auto* panel = new KitPanel(nullptr);
-    panel->SetParentWindow(parent);
+    panel->SetParentWindow(win::HWND(parent));
     panel->SetBounds(x, y, width, height);
     panel->SetVisible(true);
     panel->HandleNeeded();
@@ -399,7 +399,7 @@ HWND VlControlWindow(VLCONTROL handle) {
   return capi::Guard("VlControlWindow", HWND(0), [&]() -> HWND {
     Entry* entry = Find(handle);
     if (!entry || !entry->control->IsWindowed()) return 0;
-    return static_cast<vcl::TWinControl*>(entry->control)->Handle();
+    return static_cast<vcl::TWinControl*>(entry->control)->Handle().Id();
   });
 }
 

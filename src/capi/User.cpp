@@ -3,6 +3,7 @@
 #include "capi/CApi.h"
 
 #include "platform/base/Strings.h"
+#include "platform/winsys/RawCallbacks.h"
 #include "platform/winsys/User.h"
 
 #include <algorithm>
@@ -28,20 +29,17 @@ win::RECT In(const ::RECT& r) { return win::RECT{r.left, r.top, r.right, r.botto
 
 std::atomic<ATOM> g_nextAtom{0xC000};
 
-ATOM Register(WNDPROC proc, std::u16string name, HBRUSH background) {
-  win::WNDCLASSW cls;
-  cls.lpfnWndProc = proc;
-  cls.className = std::move(name);
-  cls.hbrBackground = win::HBRUSH(background);
-  if (!win::RegisterClassW(cls)) return 0;
+// The procedure is called with raw ids, as the C interface declares it.
+ATOM Register(WNDPROC proc, std::u16string_view name, HBRUSH background) {
+  if (!win::detail::RegisterRawClass(name, proc, win::HBRUSH(background))) return 0;
   ATOM atom = g_nextAtom++;
   if (atom == 0) atom = g_nextAtom++;  // wrapped: 0 means failure
   return atom;
 }
 
-HWND Create(DWORD exStyle, std::u16string_view cls, std::u16string_view name, DWORD style, int x, int y, int w, int h,
-            HWND parent, HMENU menu, void* param) {
-  const HWND hwnd = win::CreateWindowExW(exStyle, cls, name, style, x, y, w, h, parent, param);
+win::HWND Create(DWORD exStyle, std::u16string_view cls, std::u16string_view name, DWORD style, int x, int y, int w,
+                 int h, HWND parent, HMENU menu, void* param) {
+  const win::HWND hwnd = win::CreateWindowExW(exStyle, cls, name, style, x, y, w, h, win::HWND(parent), param);
   if (hwnd && menu && (style & win::WS_CHILD)) win::SetWindowLong(hwnd, win::GWL_ID, LONG(menu));
   return hwnd;
 }
@@ -52,8 +50,7 @@ extern "C" {
 
 ATOM RegisterClassW(const ::WNDCLASSW* cls) {
   return capi::Guard("RegisterClassW", ATOM(0), [&] {
-    return cls ? Register(cls->lpfnWndProc, std::u16string(capi::View(cls->lpszClassName)), cls->hbrBackground)
-               : ATOM(0);
+    return cls ? Register(cls->lpfnWndProc, capi::View(cls->lpszClassName), cls->hbrBackground) : ATOM(0);
   });
 }
 
@@ -88,15 +85,16 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-  return capi::Guard("DestroyWindow", BOOL(0), [&] { return win::DestroyWindow(hwnd); });
+  return capi::Guard("DestroyWindow", BOOL(0), [&] { return win::DestroyWindow(win::HWND(hwnd)); });
 }
 
 BOOL IsWindow(HWND hwnd) {
-  return capi::Guard("IsWindow", BOOL(0), [&] { return win::IsWindow(hwnd); });
+  return capi::Guard("IsWindow", BOOL(0), [&] { return win::IsWindow(win::HWND(hwnd)); });
 }
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return capi::Guard("DefWindowProcW", LRESULT(0), [&] { return win::DefWindowProcW(hwnd, msg, wParam, lParam); });
+  return capi::Guard("DefWindowProcW", LRESULT(0),
+                     [&] { return win::DefWindowProcW(win::HWND(hwnd), msg, wParam, lParam); });
 }
 
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -105,41 +103,48 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CallWindowProcW(::WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return capi::Guard("CallWindowProcW", LRESULT(0),
-                     [&] { return win::CallWindowProc(proc, hwnd, msg, wParam, lParam); });
+                     [&] { return win::detail::CallRawWindowProc(proc, win::HWND(hwnd), msg, wParam, lParam); });
 }
 
 LONG GetWindowLongW(HWND hwnd, int index) {
-  return capi::Guard("GetWindowLongW", LONG(0), [&] { return win::GetWindowLong(hwnd, index); });
+  return capi::Guard("GetWindowLongW", LONG(0), [&] { return win::GetWindowLong(win::HWND(hwnd), index); });
 }
 
 LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
-  return capi::Guard("SetWindowLongW", LONG(0), [&] { return win::SetWindowLong(hwnd, index, value); });
+  return capi::Guard("SetWindowLongW", LONG(0), [&] {
+    // A procedure given here is a C procedure.
+    if (index == win::GWL_WNDPROC) return LONG(win::detail::SetRawWindowLongPtr(win::HWND(hwnd), index, value));
+    return win::SetWindowLong(win::HWND(hwnd), index, value);
+  });
 }
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
-  return capi::Guard("GetWindowLongPtrW", LONG_PTR(0), [&] { return win::GetWindowLongPtr(hwnd, index); });
+  return capi::Guard("GetWindowLongPtrW", LONG_PTR(0), [&] { return win::GetWindowLongPtr(win::HWND(hwnd), index); });
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
-  return capi::Guard("SetWindowLongPtrW", LONG_PTR(0), [&] { return win::SetWindowLongPtr(hwnd, index, value); });
+  return capi::Guard("SetWindowLongPtrW", LONG_PTR(0),
+                     [&] { return win::detail::SetRawWindowLongPtr(win::HWND(hwnd), index, value); });
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
-  return capi::Guard("SetWindowTextW", BOOL(0), [&] { return win::SetWindowTextW(hwnd, capi::View(text)); });
+  return capi::Guard("SetWindowTextW", BOOL(0), [&] { return win::SetWindowTextW(win::HWND(hwnd), capi::View(text)); });
 }
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
-  return capi::Guard("SetWindowTextA", BOOL(0), [&] { return win::SetWindowTextW(hwnd, capi::Widen(text)); });
+  return capi::Guard("SetWindowTextA", BOOL(0),
+                     [&] { return win::SetWindowTextW(win::HWND(hwnd), capi::Widen(text)); });
 }
 
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
-  return capi::Guard("GetWindowTextW", 0, [&] { return capi::CopyOut(win::GetWindowTextW(hwnd), buffer, size); });
+  return capi::Guard("GetWindowTextW", 0,
+                     [&] { return capi::CopyOut(win::GetWindowTextW(win::HWND(hwnd)), buffer, size); });
 }
 
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
   return capi::Guard("GetWindowTextA", 0, [&] {
     if (!buffer || size <= 0) return 0;
-    const std::string text = win::ToUtf8(win::GetWindowTextW(hwnd));
+    const std::string text = win::ToUtf8(win::GetWindowTextW(win::HWND(hwnd)));
     // Cut at a character boundary: never in the middle of a sequence.
     std::size_t n = std::min(text.size(), std::size_t(size - 1));
     while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
@@ -150,15 +155,15 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
 }
 
 int GetWindowTextLengthW(HWND hwnd) {
-  return capi::Guard("GetWindowTextLengthW", 0, [&] { return int(win::GetWindowTextW(hwnd).size()); });
+  return capi::Guard("GetWindowTextLengthW", 0, [&] { return int(win::GetWindowTextW(win::HWND(hwnd)).size()); });
 }
 
 HWND GetParent(HWND hwnd) {
-  return capi::Guard("GetParent", HWND(0), [&] { return win::GetParent(hwnd); });
+  return capi::Guard("GetParent", HWND(0), [&] { return win::GetParent(win::HWND(hwnd)); });
 }
 
 HWND SetParent(HWND hwnd, HWND parent) {
-  return capi::Guard("SetParent", HWND(0), [&] { return win::SetParent(hwnd, parent); });
+  return capi::Guard("SetParent", HWND(0), [&] { return win::SetParent(win::HWND(hwnd), win::HWND(parent)); });
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
@@ -176,7 +181,7 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
 BOOL GetWindowRect(HWND hwnd, ::RECT* rect) {
   return capi::Guard("GetWindowRect", BOOL(0), [&] {
     win::RECT r;
-    if (!rect || !win::GetWindowRect(hwnd, &r)) return BOOL(0);
+    if (!rect || !win::GetWindowRect(win::HWND(hwnd), &r)) return BOOL(0);
     *rect = Out(r);
     return BOOL(1);
   });
@@ -185,7 +190,7 @@ BOOL GetWindowRect(HWND hwnd, ::RECT* rect) {
 BOOL GetClientRect(HWND hwnd, ::RECT* rect) {
   return capi::Guard("GetClientRect", BOOL(0), [&] {
     win::RECT r;
-    if (!rect || !win::GetClientRect(hwnd, &r)) return BOOL(0);
+    if (!rect || !win::GetClientRect(win::HWND(hwnd), &r)) return BOOL(0);
     *rect = Out(r);
     return BOOL(1);
   });
@@ -195,7 +200,7 @@ BOOL ClientToScreen(HWND hwnd, ::POINT* point) {
   return capi::Guard("ClientToScreen", BOOL(0), [&] {
     if (!point) return BOOL(0);
     win::POINT p{point->x, point->y};
-    const BOOL ok = win::ClientToScreen(hwnd, &p);
+    const BOOL ok = win::ClientToScreen(win::HWND(hwnd), &p);
     *point = ::POINT{p.x, p.y};
     return ok;
   });
@@ -205,39 +210,40 @@ BOOL ScreenToClient(HWND hwnd, ::POINT* point) {
   return capi::Guard("ScreenToClient", BOOL(0), [&] {
     if (!point) return BOOL(0);
     win::POINT p{point->x, point->y};
-    const BOOL ok = win::ScreenToClient(hwnd, &p);
+    const BOOL ok = win::ScreenToClient(win::HWND(hwnd), &p);
     *point = ::POINT{p.x, p.y};
     return ok;
   });
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  return capi::Guard("MoveWindow", BOOL(0), [&] { return win::MoveWindow(hwnd, x, y, width, height, repaint); });
+  return capi::Guard("MoveWindow", BOOL(0),
+                     [&] { return win::MoveWindow(win::HWND(hwnd), x, y, width, height, repaint); });
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   return capi::Guard("SetWindowPos", BOOL(0),
-                     [&] { return win::SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags); });
+                     [&] { return win::SetWindowPos(win::HWND(hwnd), win::HWND(insertAfter), x, y, cx, cy, flags); });
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
-  return capi::Guard("ShowWindow", BOOL(0), [&] { return win::ShowWindow(hwnd, cmd); });
+  return capi::Guard("ShowWindow", BOOL(0), [&] { return win::ShowWindow(win::HWND(hwnd), cmd); });
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
-  return capi::Guard("IsWindowVisible", BOOL(0), [&] { return win::IsWindowVisible(hwnd); });
+  return capi::Guard("IsWindowVisible", BOOL(0), [&] { return win::IsWindowVisible(win::HWND(hwnd)); });
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  return capi::Guard("EnableWindow", BOOL(0), [&] { return win::EnableWindow(hwnd, enable); });
+  return capi::Guard("EnableWindow", BOOL(0), [&] { return win::EnableWindow(win::HWND(hwnd), enable); });
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
-  return capi::Guard("IsWindowEnabled", BOOL(0), [&] { return win::IsWindowEnabled(hwnd); });
+  return capi::Guard("IsWindowEnabled", BOOL(0), [&] { return win::IsWindowEnabled(win::HWND(hwnd)); });
 }
 
 HWND SetFocus(HWND hwnd) {
-  return capi::Guard("SetFocus", HWND(0), [&] { return win::SetFocus(hwnd); });
+  return capi::Guard("SetFocus", HWND(0), [&] { return win::SetFocus(win::HWND(hwnd)); });
 }
 
 HWND GetFocus(void) {
@@ -245,36 +251,36 @@ HWND GetFocus(void) {
 }
 
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
-  return capi::Guard("SetWindowRgn", 0, [&] { return win::SetWindowRgn(hwnd, win::HRGN(region), redraw); });
+  return capi::Guard("SetWindowRgn", 0, [&] { return win::SetWindowRgn(win::HWND(hwnd), win::HRGN(region), redraw); });
 }
 
 BOOL InvalidateRect(HWND hwnd, const ::RECT* rect, BOOL erase) {
   return capi::Guard("InvalidateRect", BOOL(0), [&] {
-    if (!rect) return win::InvalidateRect(hwnd, nullptr, erase);
+    if (!rect) return win::InvalidateRect(win::HWND(hwnd), nullptr, erase);
     const win::RECT r = In(*rect);
-    return win::InvalidateRect(hwnd, &r, erase);
+    return win::InvalidateRect(win::HWND(hwnd), &r, erase);
   });
 }
 
 BOOL UpdateWindow(HWND hwnd) {
-  return capi::Guard("UpdateWindow", BOOL(0), [&] { return win::UpdateWindow(hwnd); });
+  return capi::Guard("UpdateWindow", BOOL(0), [&] { return win::UpdateWindow(win::HWND(hwnd)); });
 }
 
 BOOL RedrawWindow(HWND hwnd, const ::RECT* rect, HRGN region, UINT flags) {
   return capi::Guard("RedrawWindow", BOOL(0), [&] {
-    if (!rect) return win::RedrawWindow(hwnd, nullptr, win::HRGN(region), flags);
+    if (!rect) return win::RedrawWindow(win::HWND(hwnd), nullptr, win::HRGN(region), flags);
     const win::RECT r = In(*rect);
-    return win::RedrawWindow(hwnd, &r, win::HRGN(region), flags);
+    return win::RedrawWindow(win::HWND(hwnd), &r, win::HRGN(region), flags);
   });
 }
 
 HDC BeginPaint(HWND hwnd, ::PAINTSTRUCT* paint) {
   return capi::Guard("BeginPaint", HDC(0), [&] {
-    if (!paint) return HDC(0);
+    if (!paint) return win::HDC{};
     win::PAINTSTRUCT ps;
-    const HDC dc = win::BeginPaint(hwnd, &ps);
+    const win::HDC dc = win::BeginPaint(win::HWND(hwnd), &ps);
     std::memset(paint, 0, sizeof *paint);
-    paint->hdc = ps.hdc;
+    paint->hdc = ps.hdc.Id();
     paint->fErase = ps.fErase;
     paint->rcPaint = Out(ps.rcPaint);
     return dc;
@@ -285,23 +291,24 @@ BOOL EndPaint(HWND hwnd, const ::PAINTSTRUCT* paint) {
   return capi::Guard("EndPaint", BOOL(0), [&] {
     if (!paint) return BOOL(0);
     win::PAINTSTRUCT ps;
-    ps.hdc = paint->hdc;
+    ps.hdc = win::HDC(paint->hdc);
     ps.fErase = paint->fErase;
     ps.rcPaint = In(paint->rcPaint);
-    return win::EndPaint(hwnd, &ps);
+    return win::EndPaint(win::HWND(hwnd), &ps);
   });
 }
 
 HDC GetDC(HWND hwnd) {
-  return capi::Guard("GetDC", HDC(0), [&] { return win::GetDC(hwnd); });
+  return capi::Guard("GetDC", HDC(0), [&] { return win::GetDC(win::HWND(hwnd)); });
 }
 
 int ReleaseDC(HWND hwnd, HDC dc) {
-  return capi::Guard("ReleaseDC", 0, [&] { return win::ReleaseDC(hwnd, dc); });
+  return capi::Guard("ReleaseDC", 0, [&] { return win::ReleaseDC(win::HWND(hwnd), win::HDC(dc)); });
 }
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return capi::Guard("SendMessageW", LRESULT(0), [&] { return win::SendMessageW(hwnd, msg, wParam, lParam); });
+  return capi::Guard("SendMessageW", LRESULT(0),
+                     [&] { return win::SendMessageW(win::HWND(hwnd), msg, wParam, lParam); });
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -309,18 +316,19 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return capi::Guard("PostMessageW", BOOL(0), [&] { return win::PostMessageW(hwnd, msg, wParam, lParam); });
+  return capi::Guard("PostMessageW", BOOL(0), [&] { return win::PostMessageW(win::HWND(hwnd), msg, wParam, lParam); });
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return PostMessageW(hwnd, msg, wParam, lParam); }
 
 BOOL GetMessageW(::MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  return capi::Guard("GetMessageW", BOOL(0), [&] { return win::GetMessageW(msg, hwnd, filterMin, filterMax); });
+  return capi::Guard("GetMessageW", BOOL(0),
+                     [&] { return win::GetMessageW(msg, win::HWND(hwnd), filterMin, filterMax); });
 }
 
 BOOL PeekMessageW(::MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove) {
   return capi::Guard("PeekMessageW", BOOL(0),
-                     [&] { return win::PeekMessageW(msg, hwnd, filterMin, filterMax, remove); });
+                     [&] { return win::PeekMessageW(msg, win::HWND(hwnd), filterMin, filterMax, remove); });
 }
 
 BOOL TranslateMessage(const ::MSG* msg) {
@@ -339,7 +347,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 HWND SetCapture(HWND hwnd) {
-  return capi::Guard("SetCapture", HWND(0), [&] { return win::SetCapture(hwnd); });
+  return capi::Guard("SetCapture", HWND(0), [&] { return win::SetCapture(win::HWND(hwnd)); });
 }
 
 BOOL ReleaseCapture(void) {
@@ -364,11 +372,12 @@ short GetKeyState(int key) {
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, ::TIMERPROC proc) {
-  return capi::Guard("SetTimer", UINT_PTR(0), [&] { return win::SetTimer(hwnd, id, elapse, proc); });
+  return capi::Guard("SetTimer", UINT_PTR(0),
+                     [&] { return win::detail::SetRawTimer(win::HWND(hwnd), id, elapse, proc); });
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
-  return capi::Guard("KillTimer", BOOL(0), [&] { return win::KillTimer(hwnd, id); });
+  return capi::Guard("KillTimer", BOOL(0), [&] { return win::KillTimer(win::HWND(hwnd), id); });
 }
 
 DWORD GetTickCount(void) {
@@ -383,7 +392,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   return capi::Guard("MessageBoxW", 0, [&] {
     const std::u16string t(capi::View(text));
     const std::u16string c(capi::View(caption));
-    return win::MessageBoxW(owner, t.c_str(), c.c_str(), type);
+    return win::MessageBoxW(win::HWND(owner), t.c_str(), c.c_str(), type);
   });
 }
 
@@ -391,7 +400,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return capi::Guard("MessageBoxA", 0, [&] {
     const std::u16string t = capi::Widen(text);
     const std::u16string c = capi::Widen(caption);
-    return win::MessageBoxW(owner, t.c_str(), c.c_str(), type);
+    return win::MessageBoxW(win::HWND(owner), t.c_str(), c.c_str(), type);
   });
 }
 

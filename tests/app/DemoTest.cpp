@@ -66,7 +66,7 @@ void EndAboutBox() {
 TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMaskWithRequestsFromOutside) {
   ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
   HWND cpu = FindWindowW(u"MonitorWindow", nullptr);
-  ASSERT_NE(cpu, 0u);
+  ASSERT_TRUE(cpu);
   const RECT panel = Rect(m_panel->Handle());
   // 2 x 480 wide, 470 high, centred below the title band.
   const int x = panel.left + (1019 - 960) / 2 - 2, y = panel.top + (559 - 26 - 470) / 2 + 28;
@@ -87,7 +87,7 @@ TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMaskWithRequestsFromOutside
   HWND memory = 0;
   for (HWND w : TopLevelZOrder())
     if (GetClassName(w) == u"MonitorWindow" && (!memory || Rect(w).left > Rect(memory).left)) memory = w;
-  ASSERT_NE(memory, 0u);
+  ASSERT_TRUE(memory);
   for (HWND w : TopLevelZOrder())
     if (GetClassName(w) == u"MonitorWindow" && w != memory) cpu = w;
   const RECT m = Rect(memory);
@@ -135,7 +135,7 @@ TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMaskWithRequestsFromOutside
     ++round;
     EXPECT_TRUE(opened);
     EXPECT_EQ(focusedInBox, "OK");
-    EXPECT_EQ(FindWindowW(u"AboutForm", nullptr), 0u);
+    EXPECT_FALSE(FindWindowW(u"AboutForm", nullptr));
     EXPECT_EQ(FocusedCaption(), "About");
   }
 
@@ -153,8 +153,8 @@ TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMaskWithRequestsFromOutside
   headless::Click(about.x, about.y);
   EXPECT_TRUE(maskWhileOpen);
   EXPECT_TRUE(boxWhileOpen);
-  EXPECT_EQ(FindWindowW(nullptr, u"MaskForm"), 0u);
-  EXPECT_EQ(FindWindowW(u"AboutForm", nullptr), 0u);
+  EXPECT_FALSE(FindWindowW(nullptr, u"MaskForm"));
+  EXPECT_FALSE(FindWindowW(u"AboutForm", nullptr));
 
   // Minimized by the window system and restored from outside while the box
   // is open: the panel and the demo's windows come back, the box stays open,
@@ -189,7 +189,7 @@ TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMaskWithRequestsFromOutside
   EXPECT_TRUE(windowsShown);
   EXPECT_TRUE(windowsDisabled);
   EXPECT_TRUE(focusInBox);
-  EXPECT_EQ(FindWindowW(u"AboutForm", nullptr), 0u);
+  EXPECT_FALSE(FindWindowW(u"AboutForm", nullptr));
   EXPECT_TRUE(IsWindowEnabled(cpu) && IsWindowEnabled(memory) && IsWindowEnabled(m_panel->Handle()));
 
   // Closed from outside while the box is open: the box's loop ends first;
@@ -207,9 +207,9 @@ TEST_F(DemoTest, WindowsStatusLineAndAboutBoxUnderTheMaskWithRequestsFromOutside
   });
   headless::Click(about.x, about.y);
   EXPECT_TRUE(boxOpenAtClose);
-  EXPECT_EQ(FindWindowW(u"AboutForm", nullptr), 0u);
-  EXPECT_EQ(FindWindowW(nullptr, u"MaskForm"), 0u);
-  EXPECT_EQ(FindWindowW(u"MonitorWindow", nullptr), 0u) << "the close did not stop the demo";
+  EXPECT_FALSE(FindWindowW(u"AboutForm", nullptr));
+  EXPECT_FALSE(FindWindowW(nullptr, u"MaskForm"));
+  EXPECT_FALSE(FindWindowW(u"MonitorWindow", nullptr)) << "the close did not stop the demo";
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ class PanelTest : public ::testing::Test {
     RegisterClassW(cls);
     for (SIZE s : options.windows) {
       HWND w = CreateWindowExW(WS_EX_TOOLWINDOW, u"RecordedWindow", u"", WS_POPUP, 0, 0, s.cx, s.cy, 0);
-      m_recorder->script.windows.push_back(AppWindowItem{0, w, s.cx, s.cy, 0});
+      m_recorder->script.windows.push_back(AppWindowItem{0, w.Id(), s.cx, s.cy, 0});
     }
     m_panel = ::StartPanel();
     ASSERT_NE(m_panel, nullptr);
@@ -103,7 +103,7 @@ class PanelTest : public ::testing::Test {
     return r;
   }
   RECT PanelRect() const { return Rect(m_panel->Handle()); }
-  HWND AppWindow(int i) const { return m_recorder->script.windows.at(i).Window; }
+  HWND AppWindow(int i) const { return HWND(m_recorder->script.windows.at(i).Window); }
 
   std::vector<std::uint32_t> Codes() const {
     std::vector<std::uint32_t> codes;
@@ -432,7 +432,7 @@ TEST_F(PanelTest, MaskCoversThePanelAndGoesAway) {
   StartPanel();
   EXPECT_EQ(HostCallback(APMSG_MASK_ON, nullptr), 1);
   HWND mask = FindWindowW(nullptr, u"MaskForm");
-  ASSERT_NE(mask, 0u);
+  ASSERT_TRUE(mask);
   EXPECT_EQ(Rect(mask), PanelRect());
   EXPECT_TRUE(GetWindowLong(mask, GWL_EXSTYLE) & WS_EX_LAYERED);
   EXPECT_EQ(HostCallback(APMSG_MASK_OFF, nullptr), 1);

@@ -28,7 +28,7 @@ class CrossProcessTest : public X11Test {
 TEST_F(CrossProcessTest, WindowsOfAnotherProcessAreFoundByClassAndCaption) {
   auto peer = StartPeer("TMainForm", "Überwachung");
   HWND h = FindEventually(u"TMainForm", u"Überwachung");
-  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(h);
   EXPECT_FALSE(IsWindow(h)) << "a foreign window is not one of ours";
   struct Case {
     const char16_t* cls;
@@ -47,7 +47,7 @@ TEST_F(CrossProcessTest, WindowsOfAnotherProcessAreFoundByClassAndCaption) {
 TEST_F(CrossProcessTest, PostedMessagesArriveWithTheirParametersAndOnlyTheApplicationRange) {
   auto peer = StartPeer("TMainForm", "Posted");
   HWND h = FindEventually(u"TMainForm", u"Posted");
-  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(h);
   EXPECT_TRUE(PostMessageW(h, WM_USER + 7, WPARAM(0x100000055ull), LPARAM(-2)));
   ASSERT_TRUE(peer->WaitForOutput("0x407 0x100000055 -2\n", 5000)) << peer->Output();
   // Messages below the application range could make the peer call an address
@@ -69,7 +69,7 @@ TEST_F(CrossProcessTest, PostedMessagesArriveWithTheirParametersAndOnlyTheApplic
 
 TEST_F(CrossProcessTest, RemoteControlToolClosesAndRestoresThePanel) {
   auto peer = StartPeer("TMainForm", "SysMon");
-  ASSERT_NE(FindEventually(u"TMainForm", u"SysMon"), 0u);
+  ASSERT_TRUE(FindEventually(u"TMainForm", u"SysMon"));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -109,7 +109,7 @@ TEST_F(CrossProcessTest, RemoteControlToolClosesAndRestoresThePanel) {
 TEST_F(CrossProcessTest, MessageBoxWaitsForOk) {
   auto peer = StartPeer("TMainForm", "Boxed");
   HWND h = FindEventually(u"TMainForm", u"Boxed");
-  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(h);
   PostMessageW(h, WM_USER + 5, 0, 0);
   std::string id;
   ASSERT_TRUE(Eventually(
@@ -140,7 +140,7 @@ TEST_F(CrossProcessTest, MessageBoxWaitsForOk) {
 
 TEST_F(CrossProcessTest, ALostDisplayEndsTheProgramWithAMessage) {
   auto peer = StartPeer("TMainForm", "Lost");
-  ASSERT_NE(FindEventually(u"TMainForm", u"Lost"), 0u);
+  ASSERT_TRUE(FindEventually(u"TMainForm", u"Lost"));
   // This process lets go of the display first; then the server goes away.
   headless::Reset();
   m_xvfb->Stop();

@@ -241,7 +241,9 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
         std::vector<std::string>{m_folder->program()},
         std::map<std::string, std::string>{{"VORLANE_PLATFORM", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(PumpUntil(
-        [&] { return (m_panelXid = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(m_panelXid).viewable; },
+        [&] {
+          return (m_panelXid = FindWindowW(u"TMainForm", u"SysMon").Id()) != 0 && QueryWindow(m_panelXid).viewable;
+        },
         20000))
         << m_panel->Errors();
     // Every later check compares with these places, so wait until the panel
@@ -436,7 +438,7 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
   Display* m_dpy = nullptr;
   std::unique_ptr<Background> m_wm, m_compositor, m_panel;
   std::unique_ptr<ProgramFolder> m_folder;
-  HWND m_panelXid = 0;
+  unsigned long m_panelXid = 0;
   std::vector<unsigned long> m_plugin;
 };
 

@@ -68,7 +68,7 @@ TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient
   Background panel({folder.program()}, {{"VORLANE_PLATFORM", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
   HWND h = 0;
   ASSERT_TRUE(
-      PumpUntil([&] { return (h = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(h).viewable; }, 20000))
+      PumpUntil([&] { return (h = FindWindowW(u"TMainForm", u"SysMon")) != 0 && QueryWindow(h.Id()).viewable; }, 20000))
       << panel.Errors();
   std::map<unsigned long, XWinInfo> shown;
   // The plug-in's windows are shown before the panel puts them in place.
@@ -85,7 +85,7 @@ TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient
   // before it was handled.
   Xdo({"mousemove", std::to_string(kPanelX + kMinimize.x), std::to_string(kPanelY + kMinimize.y), "sleep", "0.1",
        "click", "1"});
-  ASSERT_TRUE(Eventually([&] { return !QueryWindow(h).viewable; }, 5000)) << "minimized";
+  ASSERT_TRUE(Eventually([&] { return !QueryWindow(h.Id()).viewable; }, 5000)) << "minimized";
 
   Poster poster(m_xvfb->name());
   ASSERT_TRUE(poster.ok());
@@ -94,7 +94,7 @@ TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient
   // would be called, close, destroy, minimize).
   for (const auto& [window, info] : before) {
     for (UINT msg = WM_USER; msg < 0xC000; ++msg) {
-      if (window == h && (msg == WM_USER + 1 || msg == WM_USER + 3)) continue;
+      if (window == h.Id() && (msg == WM_USER + 1 || msg == WM_USER + 3)) continue;
       poster.Post(window, msg, 0x55, 0);
     }
     poster.Post(window, WM_TIMER, 1, LPARAM(0x41414141));
@@ -104,7 +104,7 @@ TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient
   }
   // The plug-in's windows take nothing from outside, not even the panel's codes.
   for (const auto& [window, info] : before) {
-    if (window == h) continue;
+    if (window == h.Id()) continue;
     poster.Post(window, WM_USER + 1, 0x55, 0);
     poster.Post(window, WM_USER + 3, 0x55, 0);
   }
@@ -113,7 +113,7 @@ TEST_F(ForeignMessageTest, OnlyThePanelsCloseAndRestoreAreTakenFromAnotherClient
   // The restore arrives after all of it.
   RunResult restore = RunProgram({VORLANECTL, "restore", "SysMon"});
   EXPECT_EQ(restore.status, 0) << restore.err;
-  ASSERT_TRUE(Eventually([&] { return QueryWindow(h).viewable; }, 20000)) << "restored: " << panel.Errors();
+  ASSERT_TRUE(Eventually([&] { return QueryWindow(h.Id()).viewable; }, 20000)) << "restored: " << panel.Errors();
   // The plug-in's windows come back with the panel; none of the messages
   // before the restore may have moved, hidden or added one.
   std::map<unsigned long, XWinInfo> after;

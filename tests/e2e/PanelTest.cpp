@@ -29,7 +29,8 @@ class PanelTest : public X11Test {
   }
   HWND WaitForPanel(const char16_t* name) {
     HWND found = 0;
-    PumpUntil([&] { return (found = FindWindowW(u"TMainForm", name)) != 0 && QueryWindow(found).viewable; }, 20000);
+    PumpUntil([&] { return (found = FindWindowW(u"TMainForm", name)) != 0 && QueryWindow(found.Id()).viewable; },
+              20000);
     return found;
   }
   static std::vector<unsigned long> WindowsOf(pid_t pid) {
@@ -114,8 +115,8 @@ TEST_F(PanelTest, AppearsCentredOnTheWorkAreaWithItsClassCaptionAndShape) {
   ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
   auto panel = Start(folder);
   HWND h = WaitForPanel(u"SysMon");
-  ASSERT_NE(h, 0u) << panel->Errors();
-  XWinInfo info = QueryWindow(h);
+  ASSERT_TRUE(h) << panel->Errors();
+  XWinInfo info = QueryWindow(h.Id());
   EXPECT_EQ((std::vector<int>{info.x, info.y, info.width, info.height}),
             (std::vector<int>{kPanelX, kPanelY, kPanelW, kPanelH}));
   char id[32];
@@ -137,7 +138,7 @@ TEST_F(PanelTest, ADragOnTheBackgroundMovesThePanelAndThePluginWindowsTogether) 
   ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
   auto panel = Start(folder);
   HWND h = WaitForPanel(u"SysMon");
-  ASSERT_NE(h, 0u) << panel->Errors();
+  ASSERT_TRUE(h) << panel->Errors();
   ASSERT_TRUE(WaitForDemo(panel->pid())) << panel->Errors();
   std::map<unsigned long, XWinInfo> before;
   for (unsigned long w : WindowsOf(panel->pid())) before[w] = QueryWindow(w);
@@ -151,7 +152,7 @@ TEST_F(PanelTest, ADragOnTheBackgroundMovesThePanelAndThePluginWindowsTogether) 
     }
     return true;
   };
-  EXPECT_TRUE(Eventually([&] { return movedBy(60, 40); }, 5000)) << QueryWindow(h).x;
+  EXPECT_TRUE(Eventually([&] { return movedBy(60, 40); }, 5000)) << QueryWindow(h.Id()).x;
   for (const auto& [w, was] : before) {
     XWinInfo now = QueryWindow(w);
     EXPECT_EQ(now.x - was.x, 60) << std::hex << w;
@@ -164,7 +165,7 @@ TEST_F(PanelTest, ADragThatStartsOnACaptionButtonDoesNotMoveThePanel) {
   ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
   auto panel = Start(folder);
   HWND h = WaitForPanel(u"SysMon");
-  ASSERT_NE(h, 0u) << panel->Errors();
+  ASSERT_TRUE(h) << panel->Errors();
   // Released away from the button: no click either.
   Drag(kMinimize, -200, 150);
   // Then a drag on the background. The panel takes input in order: once this
@@ -173,11 +174,11 @@ TEST_F(PanelTest, ADragThatStartsOnACaptionButtonDoesNotMoveThePanel) {
   Drag(POINT{20, 300}, 60, 40);
   EXPECT_TRUE(Eventually(
       [&] {
-        XWinInfo i = QueryWindow(h);
+        XWinInfo i = QueryWindow(h.Id());
         return i.x == kPanelX + 60 && i.y == kPanelY + 40;
       },
       5000));
-  XWinInfo info = QueryWindow(h);
+  XWinInfo info = QueryWindow(h.Id());
   EXPECT_EQ(info.x, kPanelX + 60);
   EXPECT_EQ(info.y, kPanelY + 40);
   EXPECT_TRUE(info.viewable);
@@ -187,7 +188,7 @@ TEST_F(PanelTest, TheMaskCoversThePanelAsALayeredToolWindow) {
   ProgramFolder folder("SysMon", ProgramFolder::App::Demo);
   auto panel = Start(folder);
   HWND h = WaitForPanel(u"SysMon");
-  ASSERT_NE(h, 0u) << panel->Errors();
+  ASSERT_TRUE(h) << panel->Errors();
   ASSERT_TRUE(WaitForDemo(panel->pid())) << panel->Errors();
   ASSERT_TRUE(SkinShown());
   const std::optional<COLORREF> band = ScreenPixel(kTitleBand.x, kTitleBand.y);
@@ -197,7 +198,7 @@ TEST_F(PanelTest, TheMaskCoversThePanelAsALayeredToolWindow) {
   XWinInfo right{};
   for (unsigned long w : before) {
     XWinInfo i = QueryWindow(w);
-    if (w != h && i.x > right.x) right = i;
+    if (w != h.Id() && i.x > right.x) right = i;
   }
   ASSERT_TRUE(right.ok) << "the demo's windows";
   Xdo({"mousemove", std::to_string(right.x + right.width - 76), std::to_string(right.y + right.height - 39), "sleep",
@@ -207,7 +208,7 @@ TEST_F(PanelTest, TheMaskCoversThePanelAsALayeredToolWindow) {
       [&] {
         for (unsigned long w : WindowsOf(panel->pid())) {
           XWinInfo i = QueryWindow(w);
-          if (w != h && i.x == kPanelX && i.y == kPanelY && i.width == kPanelW && i.height == kPanelH) mask = w;
+          if (w != h.Id() && i.x == kPanelX && i.y == kPanelY && i.width == kPanelW && i.height == kPanelH) mask = w;
         }
         return mask != 0;
       },
@@ -236,15 +237,15 @@ TEST_F(PanelTest, MinimizeButtonAndRemoteRestoreNotifyThePlugin) {
   ProgramFolder folder("RecApp", ProgramFolder::App::Recorder);
   auto panel = Start(folder);
   HWND h = WaitForPanel(u"RecApp");
-  ASSERT_NE(h, 0u) << panel->Errors();
+  ASSERT_TRUE(h) << panel->Errors();
   ClickPanel(kMinimize);
-  ASSERT_TRUE(Eventually([&] { return !QueryWindow(h).viewable; }, 5000)) << "minimized";
+  ASSERT_TRUE(Eventually([&] { return !QueryWindow(h.Id()).viewable; }, 5000)) << "minimized";
   EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20016") != std::string::npos; })) << Commands(folder);
   SaveShot("panel-minimized");
 
   RunResult r = RunProgram({VORLANECTL, "restore", "RecApp"});
   EXPECT_EQ(r.status, 0) << r.err;
-  ASSERT_TRUE(Eventually([&] { return QueryWindow(h).viewable; }, 5000)) << "restored";
+  ASSERT_TRUE(Eventually([&] { return QueryWindow(h.Id()).viewable; }, 5000)) << "restored";
   EXPECT_TRUE(Eventually([&] { return Commands(folder).find("0x20017") != std::string::npos; })) << Commands(folder);
   // Shown again, the panel paints again over the desktop its window uncovered.
   EXPECT_TRUE(SkinShown());
@@ -254,7 +255,7 @@ TEST_F(PanelTest, MinimizeButtonAndRemoteRestoreNotifyThePlugin) {
 TEST_F(PanelTest, TheCloseButtonStopsThePluginTwiceAndEndsWithZero) {
   ProgramFolder folder("RecApp", ProgramFolder::App::Recorder);
   auto panel = Start(folder);
-  ASSERT_NE(WaitForPanel(u"RecApp"), 0u) << panel->Errors();
+  ASSERT_TRUE(WaitForPanel(u"RecApp")) << panel->Errors();
   ClickPanel(kClose);
   std::optional<int> status = panel->Wait(10000);
   ASSERT_TRUE(status.has_value()) << "the panel must end";
@@ -265,7 +266,7 @@ TEST_F(PanelTest, TheCloseButtonStopsThePluginTwiceAndEndsWithZero) {
 TEST_F(PanelTest, RemoteCloseEndsThePanelWithZero) {
   ProgramFolder folder("RecApp", ProgramFolder::App::Recorder);
   auto panel = Start(folder);
-  ASSERT_NE(WaitForPanel(u"RecApp"), 0u) << panel->Errors();
+  ASSERT_TRUE(WaitForPanel(u"RecApp")) << panel->Errors();
   RunResult r = RunProgram({VORLANECTL, "close", "RecApp"});
   EXPECT_EQ(r.status, 0) << r.err;
   std::optional<int> status = panel->Wait(10000);
@@ -277,7 +278,7 @@ TEST_F(PanelTest, RemoteCloseEndsThePanelWithZero) {
 TEST_F(PanelTest, OnePanelPerApplicationName) {
   ProgramFolder first("SysMon", ProgramFolder::App::Demo);
   auto panel = Start(first);
-  ASSERT_NE(WaitForPanel(u"SysMon"), 0u) << panel->Errors();
+  ASSERT_TRUE(WaitForPanel(u"SysMon")) << panel->Errors();
   // The same application again: it leaves at once, without a window.
   auto again = Start(first);
   std::optional<int> status = again->Wait(10000);
@@ -287,7 +288,7 @@ TEST_F(PanelTest, OnePanelPerApplicationName) {
   // Another application starts a panel of its own.
   ProgramFolder other("SysMon2", ProgramFolder::App::Demo);
   auto second = Start(other);
-  EXPECT_NE(WaitForPanel(u"SysMon2"), 0u) << second->Errors();
+  EXPECT_TRUE(WaitForPanel(u"SysMon2")) << second->Errors();
   EXPECT_EQ(CountPanels(), 2);
 }
 

@@ -1,8 +1,8 @@
 /* The C interface as a C author uses it: compiled as C99 with -pedantic
  * against the staged SDK only, linked with libvorlanekit.so, run on the
- * headless backend. Makes a window, paints it, draws text, runs a timer,
- * loads a PNG, builds a kit panel with a button and a glow label and clicks
- * them. Argument: the folder holding the button pictures (button_n.png ...).
+ * headless backend. Makes a window, paints it, draws text, runs timers,
+ * subclasses the window, loads a PNG, builds a kit panel with a button and a
+ * glow label and clicks them. Argument: the folder holding the button pictures (button_n.png ...).
  * Exit status 0 when every check held; each failed check is printed. */
 #include "vorlane/headless.h"
 #include "vorlane/windows.h"
@@ -77,6 +77,26 @@ static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+/* A timer callback: the window it was set for, as its handle. */
+static int g_callbackTicks = 0;
+static HWND g_callbackWindow = 0;
+
+static void TimerCallback(HWND hwnd, UINT msg, UINT_PTR id, DWORD time) {
+  (void)time;
+  if (msg == WM_TIMER && id == 8) {
+    ++g_callbackTicks;
+    g_callbackWindow = hwnd;
+  }
+}
+
+/* A subclass: answers one message itself and passes the others on. */
+static WNDPROC g_previousProc = NULL;
+
+static LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER + 9) return 99;
+  return CallWindowProcW(g_previousProc, hwnd, msg, wParam, lParam);
 }
 
 /* Screen pixels from one snapshot. */
@@ -231,6 +251,26 @@ int main(int argc, char** argv) {
   CHECK(KillTimer(hwnd, 7));
   VlHeadlessAdvanceClock(300);
   CHECK(state.ticks == 3);
+
+  /* A timer with a callback: the callback hears it, the procedure does not. */
+  CHECK(SetTimer(hwnd, 8, 100, TimerCallback) == 8);
+  VlHeadlessAdvanceClock(250);
+  CHECK(g_callbackTicks == 2 && g_callbackWindow == hwnd);
+  CHECK(KillTimer(hwnd, 8));
+
+  /* Subclassing through GWLP_WNDPROC, and back. */
+  g_previousProc = (WNDPROC)SetWindowLongPtrW(hwnd, GWLP_WNDPROC, (LONG_PTR)SubclassProc);
+  CHECK(g_previousProc == WindowProc);
+  CHECK(GetWindowLongPtrW(hwnd, GWLP_WNDPROC) == (LONG_PTR)SubclassProc);
+  CHECK(SendMessageW(hwnd, WM_USER + 9, 0, 0) == 99);
+  {
+    int before = state.paints;
+    InvalidateRect(hwnd, NULL, FALSE);
+    VlHeadlessPump();
+    CHECK(state.paints == before + 1); /* passed on to the window's own procedure */
+  }
+  CHECK(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, (LONG_PTR)g_previousProc) == (LONG_PTR)SubclassProc);
+  CHECK(SendMessageW(hwnd, WM_USER + 9, 0, 0) == 0);
 
   /* The kit: a panel in the lower half, a button and a glow label on it. */
   panel = VlPanelCreate(hwnd, 0, 100, 300, 100);

@@ -126,8 +126,9 @@ Demo& State() {
 void CreateWindows(const HostRegistration& registration) {
   Demo& d = State();
   d.host = registration.Callback;
-  d.left = std::make_unique<KitWindow>(registration.Panel, u"Counter");
-  d.right = std::make_unique<KitWindow>(registration.Panel, u"Controls");
+  const win::HWND panel(registration.Panel);  // the record carries the plain id
+  d.left = std::make_unique<KitWindow>(panel, u"Counter");
+  d.right = std::make_unique<KitWindow>(panel, u"Controls");
 
   // The skin under both windows, cut by the panel, split in two halves.
   BackgroundRequest request{2 * kWidth, kHeight, 0};
@@ -154,8 +155,8 @@ void CreateWindows(const HostRegistration& registration) {
   reset->SetLeft(add->Left() - 12 - reset->Width());
   reset->OnClick = vcl::Bind<&Demo::Reset>(&d);
 
-  d.items[0] = {0, d.left->Handle(), kWidth, kHeight, 0};
-  d.items[1] = {0, d.right->Handle(), kWidth, kHeight, 0};
+  d.items[0] = {0, d.left->Handle().Id(), kWidth, kHeight, 0};
+  d.items[1] = {0, d.right->Handle().Id(), kWidth, kHeight, 0};
   d.list.Count = 2;
   d.Show();
 }

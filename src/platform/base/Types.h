@@ -79,9 +79,9 @@ class Handle {
   HANDLE32 m_id = 0;
 };
 
-using HWND = HANDLE32;
-using HDWP = HANDLE32;
-using HDC = HANDLE32;
+using HWND = Handle<handle_kind::Window>;
+using HDWP = Handle<handle_kind::DeferredPos>;
+using HDC = Handle<handle_kind::DeviceContext>;
 using HGDIOBJ = Handle<handle_kind::GdiObject>;
 using HBITMAP = Handle<handle_kind::Bitmap>;
 using HBRUSH = Handle<handle_kind::Brush>;
@@ -91,8 +91,9 @@ using HMODULE = void*;
 
 // Records shared with plug-ins carry handles as 32-bit ids: a handle has
 // exactly that size and alignment, and copies as one.
-static_assert(sizeof(HGDIOBJ) == 4 && alignof(HGDIOBJ) == 4);
+static_assert(sizeof(HGDIOBJ) == 4 && alignof(HGDIOBJ) == 4 && sizeof(HWND) == 4 && alignof(HWND) == 4);
 static_assert(std::is_trivially_copyable_v<HGDIOBJ> && std::is_standard_layout_v<HGDIOBJ>);
+static_assert(std::is_trivially_copyable_v<HWND> && std::is_standard_layout_v<HWND>);
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

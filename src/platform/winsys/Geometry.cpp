@@ -94,7 +94,7 @@ void MoveFocusOutOf(HWND hwnd) {
   Window* w = Find(hwnd);
   HWND next = (w && IsChildStyle(w->style)) ? w->parent : 0;
   S().focus = 0;
-  Call(f, WM_KILLFOCUS, next, 0);
+  Call(f, WM_KILLFOCUS, next.Id(), 0);
   if (next && IsWindow(next)) SetFocus(next);
 }
 
@@ -313,7 +313,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 
 HDWP BeginDeferWindowPos(int count) {
   if (count < 0) return 0;
-  HDWP h = S().nextBatch++;
+  HDWP h(S().nextBatch++);
   S().batches[h].moves.reserve(std::size_t(count));
   return h;
 }
@@ -446,8 +446,8 @@ HWND SetFocus(HWND hwnd) {
   old = S().focus;
   if (old == hwnd) return old;
   S().focus = hwnd;
-  if (old) Call(old, WM_KILLFOCUS, hwnd, 0);
-  if (S().focus == hwnd) Call(hwnd, WM_SETFOCUS, old, 0);
+  if (old) Call(old, WM_KILLFOCUS, hwnd.Id(), 0);
+  if (S().focus == hwnd) Call(hwnd, WM_SETFOCUS, old.Id(), 0);
   return old;
 }
 
@@ -460,7 +460,7 @@ HWND SetActiveWindow(HWND hwnd) {
   HWND old = S().active;
   if (old == hwnd) return old;
   S().active = hwnd;
-  if (old && IsWindow(old)) Call(old, WM_ACTIVATE, WA_INACTIVE, hwnd);
+  if (old && IsWindow(old)) Call(old, WM_ACTIVATE, WA_INACTIVE, hwnd.Id());
   if (!IsWindow(hwnd) || S().active != hwnd) return old;
   if (S().focus && !InSubtree(hwnd, S().focus)) {
     HWND f = S().focus;
@@ -468,7 +468,7 @@ HWND SetActiveWindow(HWND hwnd) {
     Call(f, WM_KILLFOCUS, 0, 0);
   }
   BringToTop(hwnd);
-  Call(hwnd, WM_ACTIVATE, WA_ACTIVE, old);
+  Call(hwnd, WM_ACTIVATE, WA_ACTIVE, old.Id());
   return old;
 }
 

@@ -218,7 +218,7 @@ HWND SetCapture(HWND hwnd) {
   HWND old = S().capture;
   S().capture = hwnd;
   CurrentBackend().GrabPointer(hwnd);
-  if (old && old != hwnd) Call(old, WM_CAPTURECHANGED, 0, hwnd);
+  if (old && old != hwnd) Call(old, WM_CAPTURECHANGED, 0, hwnd.Id());
   return old;
 }
 

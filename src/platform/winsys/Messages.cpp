@@ -36,7 +36,7 @@ std::map<HWND, std::thread::id>& WindowThreads() {
 // the window system's thread may read).
 MSG Stamped(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   MSG m{};
-  m.hwnd = hwnd;
+  m.hwnd = hwnd.Id();
   m.message = msg;
   m.wParam = wp;
   m.lParam = lp;
@@ -79,7 +79,7 @@ bool Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool first) {
 
 void RemoveMessagesFor(HWND hwnd) {
   std::lock_guard lock(QueueMutex());
-  std::erase_if(QueueOf(std::this_thread::get_id()).posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  std::erase_if(QueueOf(std::this_thread::get_id()).posted, [hwnd](const MSG& m) { return HWND(m.hwnd) == hwnd; });
 }
 
 namespace {
@@ -87,7 +87,7 @@ namespace {
 bool InRange(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
 
 bool Matches(const MSG& m, HWND filter, UINT min, UINT max) {
-  return (filter == 0 || m.hwnd == filter) && InRange(m.message, min, max);
+  return (!filter || HWND(m.hwnd) == filter) && InRange(m.message, min, max);
 }
 
 MSG Make(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -119,11 +119,11 @@ bool TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
 
 // The window whose WM_PAINT was last taken from this thread's queue and not
 // yet dispatched.
-thread_local HWND t_paintTaken = 0;
+thread_local HWND t_paintTaken;
 
 void ValidateUndispatchedPaint() {
   const HWND h = t_paintTaken;
-  t_paintTaken = 0;
+  t_paintTaken = nullptr;
   if (Window* w = h ? Find(h) : nullptr; w && (w->update || w->internalPaint))
     RedrawWindow(h, nullptr, 0, RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
 }
@@ -241,31 +241,36 @@ BOOL TranslateMessage(const MSG* msg) {
     ch = char16_t(vk);
   if (!ch || (S().keys[VK_CONTROL] & 0x80)) return FALSE;
   // The character is the next message, ahead of anything queued behind the key.
-  Post(msg->hwnd, WM_CHAR, ch, msg->lParam, true);
+  Post(HWND(msg->hwnd), WM_CHAR, ch, msg->lParam, true);
   return TRUE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
-    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    // The callback is called with the signature it was set with; an address
+    // that was never a timer callback is not called at all.
+    const auto kind = KnownCallback(std::uintptr_t(msg->lParam));
     ++S().callDepth;
-    proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    if (kind == CallbackKind::TimerProc)
+      reinterpret_cast<TIMERPROC>(msg->lParam)(HWND(msg->hwnd), WM_TIMER, msg->wParam, msg->time);
+    else if (kind == CallbackKind::RawTimerProc)
+      reinterpret_cast<RawTimerProc>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     --S().callDepth;
     return 0;
   }
-  if (msg->message == WM_PAINT && msg->hwnd == t_paintTaken) t_paintTaken = 0;
+  if (msg->message == WM_PAINT && HWND(msg->hwnd) == t_paintTaken) t_paintTaken = nullptr;
   // A procedure that did not validate its window, or threw while painting,
   // would otherwise be sent WM_PAINT forever: what it left is taken as painted.
   auto validate = [msg] {
     if (msg->message != WM_PAINT) return;
-    if (Window* w = Find(msg->hwnd); w && (w->update || w->internalPaint)) {
-      RedrawWindow(msg->hwnd, nullptr, 0, RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
+    if (Window* w = Find(HWND(msg->hwnd)); w && (w->update || w->internalPaint)) {
+      RedrawWindow(HWND(msg->hwnd), nullptr, 0, RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
     }
   };
   LRESULT r = 0;
   try {
-    r = Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    r = Call(HWND(msg->hwnd), msg->message, msg->wParam, msg->lParam);
   } catch (...) {
     validate();
     throw;

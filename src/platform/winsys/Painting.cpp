@@ -123,7 +123,7 @@ void PaintNow(HWND hwnd) {
   if (!w || !Shown(*w)) return;
   if (w->update || w->internalPaint) {
     MSG m{};
-    m.hwnd = hwnd;
+    m.hwnd = hwnd.Id();
     m.message = WM_PAINT;
     DispatchMessageW(&m);
   }

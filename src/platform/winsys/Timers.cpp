@@ -33,10 +33,10 @@ bool TakeDueTimer(HWND filter, DWORD now, MSG* out, bool remove) {
   }
   if (!best) return false;
   *out = MSG{};
-  out->hwnd = best->hwnd;
+  out->hwnd = best->hwnd.Id();
   out->message = WM_TIMER;
   out->wParam = best->id;
-  out->lParam = reinterpret_cast<LPARAM>(best->proc);
+  out->lParam = best->proc.Address();
   out->time = now;
   out->pt = VlPoint{S().pointer.x, S().pointer.y};
   if (remove) best->due = now + best->interval;
@@ -52,7 +52,9 @@ void KillTimersOf(HWND hwnd) {
 namespace win {
 using namespace detail;
 
-std::uintptr_t SetTimer(HWND hwnd, std::uintptr_t id, UINT elapseMs, TIMERPROC proc) {
+namespace {
+
+std::uintptr_t Set(HWND hwnd, std::uintptr_t id, UINT elapseMs, TimerCallback proc) {
   if (hwnd && !Find(hwnd)) return 0;
   if (!hwnd) id = S().nextTimerId++;
   UINT interval = std::max(elapseMs, kMinimumInterval);
@@ -67,6 +69,18 @@ std::uintptr_t SetTimer(HWND hwnd, std::uintptr_t id, UINT elapseMs, TIMERPROC p
   }
   S().timers.push_back(Timer{hwnd, id, interval, due, proc});
   return hwnd ? (id ? id : 1) : id;
+}
+
+}  // namespace
+
+std::uintptr_t SetTimer(HWND hwnd, std::uintptr_t id, UINT elapseMs, TIMERPROC proc) {
+  NoteCallback(reinterpret_cast<std::uintptr_t>(proc), CallbackKind::TimerProc);
+  return Set(hwnd, id, elapseMs, TimerCallback{proc, nullptr});
+}
+
+std::uintptr_t detail::SetRawTimer(HWND hwnd, std::uintptr_t id, UINT elapseMs, RawTimerProc proc) {
+  NoteCallback(reinterpret_cast<std::uintptr_t>(proc), CallbackKind::RawTimerProc);
+  return Set(hwnd, id, elapseMs, TimerCallback{nullptr, proc});
 }
 
 BOOL KillTimer(HWND hwnd, std::uintptr_t id) {

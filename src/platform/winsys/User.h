@@ -180,6 +180,8 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value);  // returns the previous v
 // Window procedures and user data are pointers: the pointer-sized forms.
 std::intptr_t GetWindowLongPtr(HWND hwnd, int index);
 std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value);
+// `proc` may also be an address read from GWL_WNDPROC: one set through the C
+// interface is called as the C procedure it is.
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
@@ -216,10 +218,10 @@ BOOL ClientToScreen(HWND hwnd, POINT* p);
 BOOL ScreenToClient(HWND hwnd, POINT* p);
 BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL repaint);
 
-constexpr HWND HWND_TOP = 0;
-constexpr HWND HWND_BOTTOM = 1;
-constexpr HWND HWND_TOPMOST = HWND(-1);
-constexpr HWND HWND_NOTOPMOST = HWND(-2);
+constexpr HWND HWND_TOP{};
+constexpr HWND HWND_BOTTOM(1);
+constexpr HWND HWND_TOPMOST(-1);
+constexpr HWND HWND_NOTOPMOST(-2);
 enum : UINT {
   SWP_NOSIZE = 0x0001,
   SWP_NOMOVE = 0x0002,

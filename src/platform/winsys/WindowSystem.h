@@ -9,12 +9,14 @@
 // address after a callback never touches freed memory.
 #include "platform/gdi/Objects.h"
 #include "platform/winsys/Backend.h"
+#include "platform/winsys/RawCallbacks.h"
 #include "platform/winsys/User.h"
 
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -22,11 +24,49 @@
 
 namespace win::detail {
 
+// The signature a callback address was written for (see RawCallbacks.h).
+enum class CallbackKind : std::uint8_t { WindowProc, RawWindowProc, TimerProc, RawTimerProc };
+// Notes the kind of an address given to the window system; a later note for
+// the same address replaces the earlier one.
+void NoteCallback(std::uintptr_t address, CallbackKind kind);
+std::optional<CallbackKind> KnownCallback(std::uintptr_t address);
+
+// A window procedure of either kind; calls it with its own signature.
+struct Procedure {
+  WNDPROC typed = nullptr;
+  RawWndProc raw = nullptr;
+
+  // The procedure an address stands for: the kind noted for it, else `kind`
+  // (which is then noted).
+  static Procedure FromAddress(std::intptr_t address, CallbackKind kind);
+  static Procedure Of(WNDPROC proc) {
+    return FromAddress(reinterpret_cast<std::intptr_t>(proc), CallbackKind::WindowProc);
+  }
+  explicit operator bool() const { return typed || raw; }
+  std::intptr_t Address() const {
+    return typed ? reinterpret_cast<std::intptr_t>(typed) : reinterpret_cast<std::intptr_t>(raw);
+  }
+  LRESULT operator()(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) const {
+    if (typed) return typed(hwnd, msg, wp, lp);
+    return raw ? raw(hwnd.Id(), msg, wp, lp) : 0;
+  }
+};
+
+// A timer callback of either kind.
+struct TimerCallback {
+  TIMERPROC typed = nullptr;
+  RawTimerProc raw = nullptr;
+
+  std::intptr_t Address() const {
+    return typed ? reinterpret_cast<std::intptr_t>(typed) : reinterpret_cast<std::intptr_t>(raw);
+  }
+};
+
 struct Window {
   HWND handle = 0;
   std::u16string className;
   std::u16string text;
-  WNDPROC proc = nullptr;
+  Procedure proc;
   HBRUSH background = 0;
   DWORD style = 0;
   DWORD exStyle = 0;
@@ -71,7 +111,7 @@ struct Timer {
   std::uintptr_t id = 0;
   UINT interval = 0;
   DWORD due = 0;
-  TIMERPROC proc = nullptr;
+  TimerCallback proc;
 };
 
 struct HoverTracking {
@@ -105,8 +145,8 @@ struct State {
   std::unordered_map<HWND, std::unique_ptr<Window>> windows;
   std::vector<std::unique_ptr<Window>> parked;
   std::vector<HWND> topLevels;  // top first
-  std::map<std::u16string, std::pair<WNDPROC, HBRUSH>> classes;
-  HWND nextHandle = 0x00010010;
+  std::map<std::u16string, std::pair<Procedure, HBRUSH>> classes;
+  HANDLE32 nextHandle = 0x00010010;  // ids of new windows
 
   HWND focus = 0;
   HWND active = 0;
@@ -122,7 +162,7 @@ struct State {
   std::uintptr_t nextTimerId = 0x7F00;
 
   std::map<HDWP, DeferredPos> batches;
-  HDWP nextBatch = 0x00020010;
+  HANDLE32 nextBatch = 0x00020010;
 
   int callDepth = 0;      // window procedures on the stack
   std::set<HDC> liveDcs;  // DCs from GetDC/BeginPaint not yet released

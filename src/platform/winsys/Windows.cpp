@@ -77,9 +77,51 @@ class ProcScope {
 LRESULT Call(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = Find(hwnd);
   if (!w || !w->proc) return 0;
-  WNDPROC proc = w->proc;
+  const Procedure proc = w->proc;
   ProcScope scope(hwnd, msg);
   return proc(hwnd, msg, wp, lp);
+}
+
+namespace {
+
+struct CallbackKinds {
+  std::mutex mutex;
+  std::unordered_map<std::uintptr_t, CallbackKind> kinds;
+};
+
+CallbackKinds& Kinds() {
+  static CallbackKinds* kinds = new CallbackKinds;  // never destroyed, as the window state
+  return *kinds;
+}
+
+}  // namespace
+
+void NoteCallback(std::uintptr_t address, CallbackKind kind) {
+  if (!address) return;
+  std::lock_guard lock(Kinds().mutex);
+  Kinds().kinds[address] = kind;
+}
+
+std::optional<CallbackKind> KnownCallback(std::uintptr_t address) {
+  std::lock_guard lock(Kinds().mutex);
+  auto it = Kinds().kinds.find(address);
+  if (it == Kinds().kinds.end()) return std::nullopt;
+  return it->second;
+}
+
+Procedure Procedure::FromAddress(std::intptr_t address, CallbackKind kind) {
+  Procedure p;
+  if (!address) return p;
+  const auto known = KnownCallback(std::uintptr_t(address));
+  if (known == CallbackKind::WindowProc || known == CallbackKind::RawWindowProc)
+    kind = *known;
+  else if (!known)
+    NoteCallback(std::uintptr_t(address), kind);
+  if (kind == CallbackKind::RawWindowProc)
+    p.raw = reinterpret_cast<RawWndProc>(address);
+  else
+    p.typed = reinterpret_cast<WNDPROC>(address);
+  return p;
 }
 
 void ParkWindow(HWND hwnd) {
@@ -99,10 +141,26 @@ void FreeParkedIfIdle() {
 namespace win {
 using namespace detail;
 
-BOOL RegisterClassW(const WNDCLASSW& cls) {
-  if (cls.className.empty() || !cls.lpfnWndProc || S().classes.count(cls.className)) return FALSE;
-  S().classes[cls.className] = {cls.lpfnWndProc, cls.hbrBackground};
+namespace {
+
+BOOL Register(std::u16string_view className, Procedure proc, HBRUSH background) {
+  std::u16string name(className);
+  if (name.empty() || !proc || S().classes.count(name)) return FALSE;
+  S().classes[std::move(name)] = {proc, background};
   return TRUE;
+}
+
+}  // namespace
+
+BOOL RegisterClassW(const WNDCLASSW& cls) {
+  // The class's procedure is C++ whatever was noted for its address before.
+  NoteCallback(reinterpret_cast<std::uintptr_t>(cls.lpfnWndProc), CallbackKind::WindowProc);
+  return Register(cls.className, Procedure{cls.lpfnWndProc, nullptr}, cls.hbrBackground);
+}
+
+BOOL detail::RegisterRawClass(std::u16string_view className, RawWndProc proc, HBRUSH background) {
+  NoteCallback(reinterpret_cast<std::uintptr_t>(proc), CallbackKind::RawWindowProc);
+  return Register(className, Procedure{nullptr, proc}, background);
 }
 
 BOOL UnregisterClassW(std::u16string_view className) {
@@ -198,7 +256,7 @@ HWND CreateWindowExW(DWORD exStyle, std::u16string_view className, std::u16strin
 
   auto win = std::make_unique<Window>();
   Window& w = *win;
-  w.handle = S().nextHandle;
+  w.handle = HWND(S().nextHandle);
   S().nextHandle += 4;
   w.className = std::u16string(className);
   w.text = std::u16string(caption);
@@ -317,8 +375,8 @@ std::intptr_t GetWindowLongPtr(HWND hwnd, int index) {
   Window* w = Find(hwnd);
   if (!w) return 0;
   switch (index) {
-    case GWL_WNDPROC: return reinterpret_cast<std::intptr_t>(w->proc);
-    case GWL_HWNDPARENT: return IsChildStyle(w->style) ? w->parent : w->owner;
+    case GWL_WNDPROC: return w->proc.Address();
+    case GWL_HWNDPARENT: return (IsChildStyle(w->style) ? w->parent : w->owner).Id();
     case GWL_ID: return w->id;
     case GWL_STYLE: return std::intptr_t(w->style);
     case GWL_EXSTYLE: return std::intptr_t(w->exStyle);
@@ -327,13 +385,16 @@ std::intptr_t GetWindowLongPtr(HWND hwnd, int index) {
   }
 }
 
-std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
+namespace {
+
+// `procKind`: what a GWL_WNDPROC value the window system does not know is.
+std::intptr_t SetLongPtr(HWND hwnd, int index, std::intptr_t value, CallbackKind procKind) {
   Window* w = Find(hwnd);
   if (!w) return 0;
   std::intptr_t old = GetWindowLongPtr(hwnd, index);
   switch (index) {
     case GWL_WNDPROC:
-      if (value) w->proc = reinterpret_cast<WNDPROC>(value);
+      if (value) w->proc = Procedure::FromAddress(value, procKind);
       break;
     case GWL_HWNDPARENT:
       if (IsTopLevel(*w)) {
@@ -350,10 +411,30 @@ std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
   return old;
 }
 
-LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CallProcedure(const Procedure& proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!proc) return 0;
   detail::ProcScope scope(hwnd, msg);
   return proc(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+std::intptr_t SetWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
+  return SetLongPtr(hwnd, index, value, CallbackKind::WindowProc);
+}
+
+std::intptr_t detail::SetRawWindowLongPtr(HWND hwnd, int index, std::intptr_t value) {
+  return SetLongPtr(hwnd, index, value, CallbackKind::RawWindowProc);
+}
+
+// `proc` may be an address from GWL_WNDPROC that stands for a C procedure.
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return CallProcedure(Procedure::Of(proc), hwnd, msg, wp, lp);
+}
+
+LRESULT detail::CallRawWindowProc(RawWndProc proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return CallProcedure(Procedure::FromAddress(reinterpret_cast<std::intptr_t>(proc), CallbackKind::RawWindowProc), hwnd,
+                       msg, wp, lp);
 }
 
 std::u16string GetClassName(HWND hwnd) {

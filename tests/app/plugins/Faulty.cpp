@@ -46,8 +46,9 @@ extern "C" std::int32_t Command(std::uint32_t code, void* param) {
     cls.lpfnWndProc = WindowProc;
     cls.className = u"FaultyWindow";
     win::RegisterClassW(cls);
-    g_item.Window =
-        win::CreateWindowExW(win::WS_EX_TOOLWINDOW, u"FaultyWindow", u"", win::WS_POPUP, 0, 0, 300, 200, reg->Panel);
+    g_item.Window = win::CreateWindowExW(win::WS_EX_TOOLWINDOW, u"FaultyWindow", u"", win::WS_POPUP, 0, 0, 300, 200,
+                                         win::HWND(reg->Panel))
+                        .Id();
     g_item.Width = 300;
     g_item.Height = 200;
     reg->Windows = &g_list;

@@ -122,7 +122,7 @@ class TestMaker : public gs::PerPixelLayeredWindowBase {
   win::HBITMAP GetBitmapHandle(vcl::TObject* bitmap) override { return static_cast<TestBitmap*>(bitmap)->handle; }
 };
 
-constexpr HWND kWindow = 7;
+constexpr HWND kWindow(7);
 constexpr DWORD kLayered = win::WS_EX_LAYERED;
 constexpr DWORD kTransparent = win::WS_EX_TRANSPARENT;
 constexpr DWORD kTool = win::WS_EX_TOOLWINDOW;

@@ -218,7 +218,7 @@ TEST_F(ShapedFormTest, TheFormIgnoresBackgroundErasingWhileAttached) {
     ASSERT_TRUE(maker.Attach(image));
     EXPECT_FALSE(form->WindowProc == original);
     const win::HDC dc = win::GetDC(form->Handle());
-    EXPECT_EQ(win::SendMessageW(form->Handle(), win::WM_ERASEBKGND, dc, 0), 1);
+    EXPECT_EQ(win::SendMessageW(form->Handle(), win::WM_ERASEBKGND, dc.Id(), 0), 1);
     win::ReleaseDC(form->Handle(), dc);
     // Other messages still reach the form.
     EXPECT_EQ(form->Perform(win::WM_NCHITTEST, 0, win::MAKELPARAM(110, 90)), win::HTCLIENT);

@@ -82,7 +82,7 @@ TEST(GdiBlit, SourceViewportAndEdgesAreHonoured) {
   EXPECT_EQ(dst.Bgra(0, 0), (std::array<BYTE, 4>{9, 9, 9, 9}));
   EXPECT_EQ(dst.Bgra(1, 1), (std::array<BYTE, 4>{7, 7, 7, 7}));
   EXPECT_FALSE(BitBlt(dst.dc, 0, 0, -1, 3, src.dc, 0, 0, SRCCOPY));
-  EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, 12345, 0, 0, SRCCOPY));
+  EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, HDC(12345), 0, 0, SRCCOPY));
 }
 
 TEST(GdiBlit, OverlappingCopyWithinOneBitmap) {

@@ -108,7 +108,7 @@ TEST_F(FormsTest, ChildControlWindowsAreChildrenOfTheFormWindow) {
   // Without a parent the control's window is a hidden top-level window.
   panel->SetParent(nullptr);
   EXPECT_FALSE(IsWindowVisible(panel->Handle()));
-  EXPECT_EQ(GetParent(panel->Handle()), 0u);
+  EXPECT_FALSE(GetParent(panel->Handle()));
   panel->Free();
 }
 

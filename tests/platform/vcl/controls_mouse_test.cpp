@@ -247,7 +247,7 @@ TEST_F(MouseTest, DestroyingTheCaptureControlReleasesTheCapture) {
   g->Free();
   g = nullptr;
   EXPECT_EQ(GetCaptureControl(), nullptr);
-  EXPECT_EQ(win::GetCapture(), 0u);
+  EXPECT_FALSE(win::GetCapture());
   ReleaseButton();  // nothing left to reach
 }
 

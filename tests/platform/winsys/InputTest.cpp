@@ -105,7 +105,7 @@ TEST_F(InputTest, CaptureRoutesEverythingToTheHolderAcrossWindows) {
   SetCapture(b);
   EXPECT_EQ(GetCapture(), b);
   ReleaseCapture();
-  EXPECT_EQ(GetCapture(), 0u);
+  EXPECT_FALSE(GetCapture());
   auto changed = Of(WM_CAPTURECHANGED);
   ASSERT_EQ(changed.size(), 2u);
   EXPECT_EQ(changed[0].hwnd, a);
@@ -123,11 +123,11 @@ TEST_F(InputTest, DestroyingOrDisablingTheCaptureHolderReleasesCapture) {
   HWND c = Child(a, {0, 0, 10, 10});
   SetCapture(c);
   EnableWindow(a, FALSE);
-  EXPECT_EQ(GetCapture(), 0u);
+  EXPECT_FALSE(GetCapture());
   EnableWindow(a, TRUE);
   SetCapture(c);
   DestroyWindow(a);
-  EXPECT_EQ(GetCapture(), 0u);
+  EXPECT_FALSE(GetCapture());
 }
 
 TEST_F(InputTest, StillPointerGetsExactlyOneHoverAfterTheHoverTime) {
@@ -312,10 +312,10 @@ TEST_F(InputTest, FocusMovesWithKillAndSetFocusAndNeverToADisabledWindow) {
   EXPECT_EQ(seen[0], std::make_pair(a, UINT(WM_KILLFOCUS)));
   EXPECT_EQ(seen[1], std::make_pair(b, UINT(WM_SETFOCUS)));
   EnableWindow(a, FALSE);
-  EXPECT_EQ(SetFocus(a), 0u);
+  EXPECT_FALSE(SetFocus(a));
   EXPECT_EQ(GetFocus(), b);
   EnableWindow(top, FALSE);
-  EXPECT_EQ(GetFocus(), 0u) << "disabling an ancestor of the focus takes the focus away";
+  EXPECT_FALSE(GetFocus()) << "disabling an ancestor of the focus takes the focus away";
 }
 
 TEST_F(InputTest, PressActivatesAndRaisesTheWindowAndDisabledWindowsGetNoMouse) {

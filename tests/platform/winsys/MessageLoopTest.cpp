@@ -1,6 +1,8 @@
 // Messages, the loop, painting messages, timers and message boxes.
 #include "WinsysFixture.h"
 
+#include "platform/winsys/RawCallbacks.h"
+
 #include <thread>
 
 namespace winsys_test {
@@ -31,7 +33,7 @@ TEST_F(MessageLoopTest, SendCallsDirectlyAndPostWaitsForTheLoop) {
   EXPECT_TRUE(Of(WM_USER + 1).empty());
   MSG m;
   ASSERT_TRUE(GetMessageW(&m, 0, 0, 0));
-  EXPECT_EQ(m.hwnd, w);
+  EXPECT_EQ(HWND(m.hwnd), w);
   EXPECT_EQ(m.message, WM_USER + 1u);
   EXPECT_EQ(m.wParam, 1u);
   EXPECT_EQ(m.lParam, 2);
@@ -72,7 +74,7 @@ TEST_F(MessageLoopTest, PeekFiltersByWindowAndRangeAndCanLeaveTheMessage) {
   ASSERT_TRUE(PeekMessageW(&m, b, 0, 0, PM_NOREMOVE));
   EXPECT_EQ(m.message, WM_USER + 1u);
   ASSERT_TRUE(PeekMessageW(&m, 0, WM_USER + 2, WM_USER + 2, PM_REMOVE));
-  EXPECT_EQ(m.hwnd, a);
+  EXPECT_EQ(HWND(m.hwnd), a);
   EXPECT_FALSE(PeekMessageW(&m, 0, WM_USER + 2, WM_USER + 2, PM_REMOVE));
   EXPECT_EQ(Drain(), (std::vector<UINT>{WM_USER, WM_USER + 1}));
 }
@@ -199,6 +201,38 @@ TEST_F(MessageLoopTest, ThreadTimersCallTheirProcedureAndGetDistinctIds) {
   EXPECT_EQ(calls, (std::vector<std::pair<UINT, DWORD>>{{WM_TIMER, 100}, {WM_TIMER, 200}}));
   KillTimer(0, a);
   KillTimer(0, b);
+}
+
+std::vector<std::uint32_t>* g_rawTimerWindows;
+void RawTimerCallback(std::uint32_t hwnd, UINT, std::uintptr_t, DWORD) { g_rawTimerWindows->push_back(hwnd); }
+// Never given to SetTimer.
+void NeverATimer(HWND, UINT msg, std::uintptr_t, DWORD) { g_procCalls->emplace_back(msg, 1); }
+
+TEST_F(MessageLoopTest, TimerCallbacksOfTheCInterfaceGetTheRawWindowAndNothingElseIsCalled) {
+  std::vector<std::uint32_t> windows;
+  g_rawTimerWindows = &windows;
+  std::vector<std::pair<UINT, DWORD>> calls;
+  g_procCalls = &calls;
+  HWND w = Top({0, 0, 10, 10}, WS_POPUP);
+  EXPECT_EQ(detail::SetRawTimer(w, 3, 100, &RawTimerCallback), 3u);
+  headless::AdvanceClock(250);
+  EXPECT_EQ(windows, (std::vector<std::uint32_t>{w.Id(), w.Id()}));
+  EXPECT_TRUE(Of(WM_TIMER).empty()) << "a timer with a callback does not reach the window procedure";
+  KillTimer(w, 3);
+
+  // A WM_TIMER whose lParam is no timer callback calls nothing; one that
+  // names a timer callback calls it with its own signature.
+  MSG forged{};
+  forged.hwnd = w.Id();
+  forged.message = WM_TIMER;
+  forged.lParam = reinterpret_cast<LPARAM>(&NeverATimer);
+  DispatchMessageW(&forged);
+  EXPECT_TRUE(calls.empty());
+  const std::uintptr_t id = SetTimer(0, 0, 1000, &TimerCallback);
+  forged.lParam = reinterpret_cast<LPARAM>(&TimerCallback);
+  DispatchMessageW(&forged);
+  EXPECT_EQ(calls, (std::vector<std::pair<UINT, DWORD>>{{WM_TIMER, 0}}));
+  KillTimer(0, id);
 }
 
 TEST_F(MessageLoopTest, TimersAreLateRatherThanRepeatedWhenNobodyLooks) {

@@ -58,7 +58,7 @@ TEST_F(PositionTest, DeferredBatchMovesAllWindowsInOneStep) {
   for (HWND h : windows) {
     RECT r = RectOf(h);
     batch = DeferWindowPos(batch, h, 0, r.left + 7, r.top - 3, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    ASSERT_NE(batch, 0u);
+    ASSERT_TRUE(batch);
   }
   EXPECT_EQ(RectOf(panel), (RECT{100, 100, 200, 200})) << "nothing moves before the batch ends";
   EXPECT_TRUE(EndDeferWindowPos(batch));
@@ -76,12 +76,12 @@ TEST_F(PositionTest, DeferringABadWindowGivesUpTheBatch) {
   HWND a = Top({0, 0, 10, 10});
   HDWP batch = BeginDeferWindowPos(2);
   batch = DeferWindowPos(batch, a, 0, 50, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  HDWP failed = DeferWindowPos(batch, 0xDEAD0, 0, 1, 1, 0, 0, SWP_NOSIZE);
-  EXPECT_EQ(failed, 0u);
+  HDWP failed = DeferWindowPos(batch, HWND(0xDEAD0u), 0, 1, 1, 0, 0, SWP_NOSIZE);
+  EXPECT_FALSE(failed);
   EXPECT_FALSE(EndDeferWindowPos(batch));
   EXPECT_EQ(RectOf(a), (RECT{0, 0, 10, 10}));
-  EXPECT_EQ(DeferWindowPos(0, a, 0, 1, 1, 0, 0, 0), 0u);
-  EXPECT_EQ(BeginDeferWindowPos(-1), 0u);
+  EXPECT_FALSE(DeferWindowPos(0, a, 0, 1, 1, 0, 0, 0));
+  EXPECT_FALSE(BeginDeferWindowPos(-1));
 }
 
 TEST_F(PositionTest, TwoEntriesForOneWindowMerge) {
@@ -129,7 +129,7 @@ TEST_F(PositionTest, ChildZOrderAndSiblingWalk) {
   EXPECT_EQ(GetWindow(top, GW_CHILD), c2);
   EXPECT_EQ(GetWindow(c2, GW_HWNDNEXT), c1);
   EXPECT_EQ(GetWindow(c1, GW_HWNDNEXT), c3);
-  EXPECT_EQ(GetWindow(c3, GW_HWNDNEXT), 0u);
+  EXPECT_FALSE(GetWindow(c3, GW_HWNDNEXT));
   EXPECT_EQ(GetWindow(c3, GW_HWNDPREV), c1);
   EXPECT_EQ(GetWindow(c1, GW_HWNDLAST), c3);
   EXPECT_EQ(WindowFromPoint({5, 5}), c2);

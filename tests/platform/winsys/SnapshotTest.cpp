@@ -161,7 +161,7 @@ TEST_F(SnapshotTest, PerPixelAlphaShowsTheDesktopThrough) {
   EXPECT_EQ(At(55, 65), RGB(175, 31, 15));
   EXPECT_EQ(At(10, 10), kDesktop) << "nothing is left where the window was";
   // A fully transparent pixel lets the pointer through as well.
-  EXPECT_EQ(WindowFromPoint({50, 60}), 0u);
+  EXPECT_FALSE(WindowFromPoint({50, 60}));
   EXPECT_EQ(WindowFromPoint({51, 60}), w);
 
   // Constant opacity scales the whole picture.
@@ -169,7 +169,7 @@ TEST_F(SnapshotTest, PerPixelAlphaShowsTheDesktopThrough) {
   UpdateLayeredWindow(w, 0, nullptr, nullptr, src.dc, &from, 0, &blend, ULW_ALPHA);
   Shoot();
   EXPECT_EQ(At(51, 60), kDesktop);
-  EXPECT_EQ(WindowFromPoint({51, 60}), 0u);
+  EXPECT_FALSE(WindowFromPoint({51, 60}));
 }
 
 TEST_F(SnapshotTest, LayeredContentNeedsALayeredWindow) {
@@ -184,7 +184,7 @@ TEST_F(SnapshotTest, LayeredContentNeedsALayeredWindow) {
   SetWindowLong(w, GWL_EXSTYLE, WS_EX_LAYERED);
   Shoot();
   EXPECT_EQ(At(20, 20), kDesktop);
-  EXPECT_EQ(WindowFromPoint({20, 20}), 0u);
+  EXPECT_FALSE(WindowFromPoint({20, 20}));
   // Back to normal painting.
   SetWindowLong(w, GWL_EXSTYLE, 0);
   Shoot();

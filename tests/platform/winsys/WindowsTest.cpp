@@ -1,6 +1,8 @@
 // Window records: creation, destruction order, relations, styles, lookup.
 #include "WinsysFixture.h"
 
+#include "platform/winsys/RawCallbacks.h"
+
 namespace winsys_test {
 namespace {
 
@@ -12,7 +14,7 @@ TEST_F(WinsysTest, CreationSendsNcCreateCreateSizeMoveAndHandsOverTheParameter) 
     return std::nullopt;
   };
   HWND h = CreateWindowExW(0, u"Rec", u"A", WS_POPUP, 10, 20, 30, 40, 0, &param);
-  ASSERT_NE(h, 0u);
+  ASSERT_TRUE(h);
   EXPECT_EQ(seenParam, &param);
   auto seen = Seen({WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE});
   ASSERT_EQ(seen.size(), 4u);
@@ -28,11 +30,11 @@ TEST_F(WinsysTest, CreationRefusedByWmCreateOrUnknownClassGivesNoWindow) {
     if (m == WM_CREATE) return -1;
     return std::nullopt;
   };
-  EXPECT_EQ(Top({0, 0, 10, 10}), 0u);
+  EXPECT_FALSE(Top({0, 0, 10, 10}));
   EXPECT_TRUE(TopLevelZOrder().empty());
   Recorder::any = nullptr;
-  EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, 0), 0u);
-  EXPECT_EQ(CreateWindowExW(0, u"Rec", u"", WS_CHILD, 0, 0, 1, 1, 0), 0u) << "a child needs a parent";
+  EXPECT_FALSE(CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, 0));
+  EXPECT_FALSE(CreateWindowExW(0, u"Rec", u"", WS_CHILD, 0, 0, 1, 1, 0)) << "a child needs a parent";
 }
 
 TEST_F(WinsysTest, DestroyingAnOwnerDestroysOwnedWindowsFirstEachExactlyOnce) {
@@ -70,10 +72,10 @@ TEST_F(WinsysTest, PopupChildStyleMakesAnOwnedTopLevelWindow) {
   // WS_POPUP | WS_CHILD with a child as "parent": owned by that child's top-level window.
   HWND mask = CreateWindowExW(WS_EX_TOOLWINDOW, u"Rec", u"", WS_POPUP | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 5,
                               6, 50, 60, inner);
-  ASSERT_NE(mask, 0u);
+  ASSERT_TRUE(mask);
   EXPECT_EQ(GetWindow(mask, GW_OWNER), owner);
   EXPECT_EQ(GetParent(mask), owner);
-  EXPECT_EQ(GetAncestor(mask, GA_PARENT), 0u);
+  EXPECT_FALSE(GetAncestor(mask, GA_PARENT));
   EXPECT_EQ(GetParent(inner), owner);
   EXPECT_TRUE(IsChild(owner, inner));
   EXPECT_FALSE(IsChild(owner, mask));
@@ -120,7 +122,7 @@ TEST_F(WinsysTest, StyleWritesReturnThePreviousValueAndKeepWhatOnlyOtherCallsMay
     DWORD style = c.index == GWL_STYLE ? c.initial : WS_POPUP;
     DWORD ex = c.index == GWL_EXSTYLE ? c.initial : 0;
     HWND h = CreateWindowExW(ex, u"Rec", u"", style, 0, 0, 10, 10, 0);
-    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(h);
     Clear();
     EXPECT_EQ(DWORD(SetWindowLong(h, c.index, LONG(c.written))), c.initial);
     EXPECT_EQ(DWORD(GetWindowLong(h, c.index)), c.expected) << "index " << c.index << " write " << c.written;
@@ -165,6 +167,62 @@ TEST_F(WinsysTest, SubclassingThroughTheWindowProcedureSlot) {
   EXPECT_EQ(GetWindowLongPtr(h, GWL_WNDPROC), reinterpret_cast<std::intptr_t>(&Swallower));
 }
 
+// Procedures written against the C interface take the window as its raw id
+// (RawCallbacks.h): the window system calls each kind with its own signature,
+// also when an address read from GWL_WNDPROC comes back through the other
+// interface.
+std::vector<std::pair<std::uint32_t, UINT>> g_rawSeen;
+std::intptr_t g_rawPrevious = 0;
+
+LRESULT RawProc(std::uint32_t h, UINT m, WPARAM, LPARAM) {
+  g_rawSeen.emplace_back(h, m);
+  return m == WM_USER + 1 ? 11 : 0;
+}
+
+// A C subclass of a C++ window, chaining to the procedure it replaced.
+LRESULT RawSubclass(std::uint32_t h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 2) return 22;
+  return detail::CallRawWindowProc(reinterpret_cast<detail::RawWndProc>(g_rawPrevious), HWND(h), m, wp, lp);
+}
+
+// A C++ subclass of a C window, chaining the same way.
+LRESULT TypedSubclass(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 3) return 33;
+  return CallWindowProc(reinterpret_cast<WNDPROC>(g_rawPrevious), h, m, wp, lp);
+}
+
+TEST_F(WinsysTest, CProceduresGetRawIdsAndChainWithCxxProceduresEitherWay) {
+  g_rawSeen.clear();
+  ASSERT_TRUE(detail::RegisterRawClass(u"RawRec", &RawProc, 0));
+  EXPECT_FALSE(detail::RegisterRawClass(u"RawRec", &RawProc, 0)) << "a class is registered once";
+  HWND c = CreateWindowExW(0, u"RawRec", u"", WS_POPUP, 0, 0, 10, 10, 0);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(SendMessageW(c, WM_USER + 1, 0, 0), 11);
+  ASSERT_FALSE(g_rawSeen.empty());
+  EXPECT_EQ(g_rawSeen.back(), (std::pair<std::uint32_t, UINT>{c.Id(), WM_USER + 1}));
+
+  // C++ subclasses the C window: the old value is the C procedure's address,
+  // and CallWindowProc calls it as the C procedure it is.
+  g_rawPrevious = SetWindowLongPtr(c, GWL_WNDPROC, reinterpret_cast<std::intptr_t>(&TypedSubclass));
+  EXPECT_EQ(g_rawPrevious, reinterpret_cast<std::intptr_t>(&RawProc));
+  EXPECT_EQ(SendMessageW(c, WM_USER + 3, 0, 0), 33);
+  EXPECT_EQ(SendMessageW(c, WM_USER + 1, 0, 0), 11);
+  EXPECT_EQ(g_rawSeen.back(), (std::pair<std::uint32_t, UINT>{c.Id(), WM_USER + 1}));
+  // Putting the address back through the C++ interface restores the C procedure.
+  SetWindowLongPtr(c, GWL_WNDPROC, g_rawPrevious);
+  EXPECT_EQ(SendMessageW(c, WM_USER + 3, 0, 0), 0) << "the C procedure answers again";
+
+  // C subclasses a C++ window: the old value is the C++ procedure's address.
+  HWND t = Top({0, 0, 10, 10});
+  g_rawPrevious = detail::SetRawWindowLongPtr(t, GWL_WNDPROC, reinterpret_cast<std::intptr_t>(&RawSubclass));
+  EXPECT_EQ(g_rawPrevious, reinterpret_cast<std::intptr_t>(&Recorder::Proc));
+  Clear();
+  EXPECT_EQ(SendMessageW(t, WM_USER + 2, 0, 0), 22);
+  SendMessageW(t, WM_USER + 4, 0, 0);
+  EXPECT_EQ(Seen({WM_USER + 2, WM_USER + 4}), (std::vector<std::pair<HWND, UINT>>{{t, WM_USER + 4}}));
+  UnregisterClassW(u"RawRec");
+}
+
 TEST_F(WinsysTest, FindWindowMatchesClassAndCaptionOfTopLevelWindowsOnly) {
   WNDCLASSW other;
   other.lpfnWndProc = &Recorder::Proc;
@@ -187,7 +245,7 @@ TEST_F(WinsysTest, FindWindowMatchesClassAndCaptionOfTopLevelWindowsOnly) {
   // Of two matches the one on top is found.
   EXPECT_EQ(FindWindowW(nullptr, u"Monitor"), plain);
   DestroyWindow(panel);
-  EXPECT_EQ(FindWindowW(u"TMainForm", nullptr), 0u);
+  EXPECT_FALSE(FindWindowW(u"TMainForm", nullptr));
 }
 
 TEST_F(WinsysTest, ReparentingMovesAWindowBetweenTreesAndLevels) {
@@ -196,17 +254,17 @@ TEST_F(WinsysTest, ReparentingMovesAWindowBetweenTreesAndLevels) {
   HWND c = Child(a, {10, 10, 20, 20});
   EXPECT_EQ(SetParent(c, b), a);
   EXPECT_TRUE(IsChild(b, c));
-  EXPECT_EQ(GetWindow(a, GW_CHILD), 0u);
+  EXPECT_FALSE(GetWindow(a, GW_CHILD));
   RECT r;
   GetWindowRect(c, &r);
   EXPECT_EQ(r, (RECT{210, 10, 220, 20}));
   EXPECT_EQ(WindowFromPoint({215, 15}), c);
-  EXPECT_EQ(SetParent(c, c), 0u) << "a window cannot be its own parent";
-  EXPECT_EQ(SetParent(b, c), 0u) << "nor the child of its own descendant";
+  EXPECT_FALSE(SetParent(c, c)) << "a window cannot be its own parent";
+  EXPECT_FALSE(SetParent(b, c)) << "nor the child of its own descendant";
   // A top-level window becomes a child, keeping its region.
   HWND d = Top({30, 30, 60, 60}, WS_POPUP | WS_VISIBLE);
   SetWindowRgn(d, CreateRectRgn(0, 0, 5, 5), FALSE);
-  EXPECT_EQ(SetParent(d, a), 0u);
+  EXPECT_FALSE(SetParent(d, a));
   EXPECT_EQ(GetParent(d), a);
   EXPECT_EQ(TopLevelZOrder(), (std::vector<HWND>{b, a}));
   HRGN copy = CreateRectRgn(0, 0, 0, 0);

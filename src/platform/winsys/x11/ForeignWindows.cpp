@@ -79,11 +79,11 @@ HWND X11ForeignWindows::Find(const char16_t* className, const char16_t* caption)
 }
 
 bool X11ForeignWindows::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (hwnd == 0 || (hwnd & 0xE0000000u)) return false;
+  if (!hwnd || (hwnd.Id() & 0xE0000000u)) return false;
   Display* d = m_conn.display();
   XEvent e{};
   e.xclient.type = ClientMessage;
-  e.xclient.window = ::Window(hwnd);
+  e.xclient.window = ::Window(hwnd.Id());
   e.xclient.message_type = m_conn.atoms().vorlaneMessage;
   e.xclient.format = 32;
   // Each value travels as two 32-bit halves.
