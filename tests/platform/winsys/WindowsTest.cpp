@@ -174,9 +174,9 @@ TEST_F(WinsysTest, SubclassingThroughTheWindowProcedureSlot) {
 std::vector<std::pair<std::uint32_t, UINT>> g_rawSeen;
 std::intptr_t g_rawPrevious = 0;
 
-LRESULT RawProc(std::uint32_t h, UINT m, WPARAM, LPARAM) {
+LRESULT RawProc(std::uint32_t h, UINT m, WPARAM wp, LPARAM lp) {
   g_rawSeen.emplace_back(h, m);
-  return m == WM_USER + 1 ? 11 : 0;
+  return m == WM_USER + 1 ? 11 : DefWindowProcW(HWND(h), m, wp, lp);
 }
 
 // A C subclass of a C++ window, chaining to the procedure it replaced.
