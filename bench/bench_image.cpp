@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/Painter/PlaneOps.h"
@@ -138,18 +139,14 @@ void RegisterBlendKernels() {
     Layer layer;
     int opacity;
   } cases[] = {{"skin_255", kSkin, 255}, {"random_255", kRandom, 255}, {"random_200", kRandom, 200}};
-  for (const auto& entry : gs::pixel::BlendRowKernels().Available())
-    for (const auto& c : cases)
-      benchmark::RegisterBenchmark(
-          (std::string("BlendKernel/") + win::detail::IsaName(entry.isa) + "/" + c.name).c_str(), BlendKernel,
-          entry.kernel, c.layer, c.opacity)
-          ->Unit(benchmark::kMicrosecond);
-  for (const auto& entry : gs::pixel::BlendRowKernels().Available())
-    for (const auto& c : cases)
-      benchmark::RegisterBenchmark(
-          (std::string("PairedWithPixman/") + win::detail::IsaName(entry.isa) + "/" + c.name).c_str(), PairedWithPixman,
-          entry.kernel, c.layer, c.opacity)
-          ->Unit(benchmark::kMicrosecond);
+  using Run = decltype(&BlendKernel);
+  const std::pair<const char*, Run> runs[] = {{"BlendKernel/", BlendKernel}, {"PairedWithPixman/", PairedWithPixman}};
+  for (const auto& [prefix, run] : runs)
+    for (const auto& entry : gs::pixel::BlendRowKernels().Available())
+      for (const auto& c : cases)
+        benchmark::RegisterBenchmark((std::string(prefix) + win::detail::IsaName(entry.isa) + "/" + c.name).c_str(),
+                                     run, entry.kernel, c.layer, c.opacity)
+            ->Unit(benchmark::kMicrosecond);
 }
 
 void AlphaBlendBitmap(benchmark::State& state, Layer layer, int opacity) {

@@ -27,6 +27,20 @@ Clipped ClipToBitmap(const vcl::TBitmap* bitmap, const vcl::TRect& rect) {
 // quotient (2cv + 255) / 510, equal for every c and v in 0..255.
 inline std::uint8_t PremultiplyRounded(unsigned c, unsigned v) { return std::uint8_t((2 * c * v + 255) / 510); }
 
+// The rule's premultiplied pixel at level v (at most 255): each of the
+// colour's three bytes scaled by v / 255, alpha v. No level the painters make
+// is negative; one would be scaled by the literal expression, as the rule says.
+// `colour` may be `p` itself.
+inline void PremultiplyPixel(const std::uint8_t* colour, std::int32_t v, std::uint8_t* p) {
+  if (v >= 0) {
+    for (int k = 0; k < 3; ++k) p[k] = PremultiplyRounded(colour[k], unsigned(v));
+  } else {
+    const double scale = double(v) / 255.0;
+    for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(int(double(colour[k]) * scale + 0.5));
+  }
+  p[3] = std::uint8_t(v);
+}
+
 template <bool kPremultiply>
 void WriteAlpha(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane plane) {
   VL_ASSERT_TEXT(bitmap->PixelFormat() == vcl::pf32bit, "bitmap->PixelFormat == pf32bit");
@@ -39,16 +53,10 @@ void WriteAlpha(vcl::TBitmap* bitmap, const vcl::TRect& rect, IntensityPlane pla
       if (values[j] > 255) values[j] = 255;
       if (!rowInside || j < c.colFrom || j >= c.colTo) continue;
       std::uint8_t* p = row + 4 * std::ptrdiff_t(rect.Left + j);
-      const std::int32_t v = values[j];
-      if constexpr (kPremultiply) {
-        if (v >= 0) {
-          for (int k = 0; k < 3; ++k) p[k] = PremultiplyRounded(p[k], unsigned(v));
-        } else {
-          const double scale = double(v) / 255.0;
-          for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(int(double(p[k]) * scale + 0.5));
-        }
-      }
-      p[3] = std::uint8_t(v);
+      if constexpr (kPremultiply)
+        PremultiplyPixel(p, values[j], p);
+      else
+        p[3] = std::uint8_t(values[j]);
     }
   }
 }
@@ -149,15 +157,5 @@ void PremultiplyColourRow(const std::int32_t* values, int count, const std::uint
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(lo, hi));
   }
 #endif
-  for (; x < count; ++x) {
-    const std::int32_t v = std::min<std::int32_t>(values[x], 255);
-    std::uint8_t* p = out + 4 * std::ptrdiff_t(x);
-    if (v >= 0) {
-      for (int k = 0; k < 3; ++k) p[k] = PremultiplyRounded(colour[k], unsigned(v));
-    } else {
-      const double scale = double(v) / 255.0;
-      for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(int(double(colour[k]) * scale + 0.5));
-    }
-    p[3] = std::uint8_t(v);
-  }
+  for (; x < count; ++x) PremultiplyPixel(colour, std::min<std::int32_t>(values[x], 255), out + 4 * std::ptrdiff_t(x));
 }
