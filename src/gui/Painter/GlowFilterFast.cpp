@@ -122,8 +122,9 @@ struct Scratch {
   // The taps of `f`, planned again only when its kernel differs from the last.
   const std::optional<Taps>& TapsOf(const NeighborWeightedFilter& f) {
     const int rr = f.RowRadius(), cr = f.ColumnRadius();
-    bool same = rr == rowRadius && cr == columnRadius && f.Divisor() == divisor && f.Weights() && rr >= 0 && cr >= 0 &&
-                rr <= 4096 && cr <= 4096;
+    // Only a kernel of sane size is remembered (and so compared).
+    const bool rememberable = f.Weights() && rr >= 0 && cr >= 0 && rr <= 4096 && cr <= 4096;
+    bool same = rememberable && rr == rowRadius && cr == columnRadius && f.Divisor() == divisor;
     if (same) {
       const std::size_t width = std::size_t(2 * cr + 1);
       for (int i = 0; same && i <= 2 * rr; ++i)
@@ -135,7 +136,7 @@ struct Scratch {
     columnRadius = cr;
     divisor = f.Divisor();
     weights.clear();
-    if (f.Weights() && rr >= 0 && cr >= 0 && rr <= 4096 && cr <= 4096) {
+    if (rememberable) {
       for (int i = 0; i <= 2 * rr; ++i) weights.insert(weights.end(), f.Weights()[i], f.Weights()[i] + 2 * cr + 1);
     } else {
       rowRadius = columnRadius = -1;  // never matched again
