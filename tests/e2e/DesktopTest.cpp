@@ -499,13 +499,13 @@ TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
   };
   auto allBack = [&] { return !Hidden(m_panelXid) && SamePlaces(places, Geometry(m_plugin)); };
 
-  // FIXME: restored by mutter within about a second of mutter minimizing it,
-  // the panel now and then gets no more pointer input from mutter (one run
-  // in four to eight), while its plug-in windows still get it and X shows
-  // it mapped, in the normal state and focused; a plain xlogo minimized and
-  // restored as fast does not show it, and with a second in between it did
-  // not happen in twelve runs. Not understood yet: the pause keeps the later
-  // clicks testable meanwhile.
+  // mutter, without a shell, animates a minimize for a quarter of a second.
+  // A window restored before that animation ends keeps the animation
+  // pending, and the next minimize of that window then leaves it hidden in
+  // mutter for good: not drawn and taking no pointer input, while X shows it
+  // mapped, in the normal state and focused. Any X client shows this (a plain
+  // Xlib window minimized and restored twice by xdotool alone), so the test
+  // lets the animation end before it restores a window mutter minimized.
   auto afterMutterMinimize = [&] {
     if (GetParam().wm == Wm::Mutter) usleep(1000000);
   };
@@ -538,6 +538,7 @@ TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
   ClickAt(kPanelX + kMinimize.x, kPanelY + kMinimize.y);
   EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
   if (WmIconifies()) {
+    afterMutterMinimize();
     Xdo({"windowactivate", Hex(m_panelXid)});
     EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
     ClickAt(kPanelX + kMinimize.x, kPanelY + kMinimize.y);
