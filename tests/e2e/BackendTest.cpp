@@ -3,6 +3,7 @@
 #include "X11Fixture.h"
 
 #include "platform/winsys/Headless.h"
+#include "platform/winsys/x11/Connection.h"
 #include "platform/winsys/x11/Presenter.h"
 #include "platform/winsys/x11/X11Backend.h"
 
@@ -399,6 +400,33 @@ TEST_F(BackendTest, ACaptionDragMovesTheWindowItselfOnlyWithoutAWindowManagerTha
     EXPECT_FALSE(Saw(h, WM_MOUSEMOVE)) << "no capture once the button is up";
     DestroyWindow(h);
   }
+}
+
+TEST_F(BackendTest, TheServersTimeIsReadWithoutTakingOtherEventsFromTheQueue) {
+  // A restore that another program asked for is stamped with the server's
+  // time when no input of ours led to it.
+  std::unique_ptr<x11::Connection> conn = x11::Connection::Open(m_xvfb->name().c_str());
+  ASSERT_NE(conn, nullptr);
+  Display* d = conn->display();
+  XSetWindowAttributes a{};
+  a.event_mask = PropertyChangeMask;
+  ::Window w =
+      XCreateWindow(d, conn->root(), 0, 0, 10, 10, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &a);
+  Atom other = XInternAtom(d, "_VORLANE_TEST_OTHER", False);
+  long value = 7;
+  XChangeProperty(d, w, other, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+  XSync(d, False);
+  ASSERT_EQ(XPending(d), 1);
+
+  Time first = conn->ServerTime(w);
+  Time second = conn->ServerTime(w);
+  EXPECT_NE(first, 0u);
+  EXPECT_GE(second, first);
+  XEvent e{};
+  ASSERT_TRUE(XCheckTypedWindowEvent(d, w, PropertyNotify, &e)) << "the earlier event was taken";
+  EXPECT_EQ(e.xproperty.atom, other);
+  EXPECT_EQ(XPending(d), 0);
+  XDestroyWindow(d, w);
 }
 
 TEST_F(BackendTest, WorkAreaComesFromTheRootPropertyAndChangesAreAnnounced) {

@@ -106,6 +106,7 @@ Connection::Connection(DisplayPtr opened)
                          "_NET_WM_STATE_HIDDEN",
                          "_NET_WM_USER_TIME",
                          "_NET_SUPPORTING_WM_CHECK",
+                         "_VORLANE_TIME",
                          cmName.c_str()};
   constexpr int n = sizeof names / sizeof names[0];
   static_assert(sizeof(Atoms) == n * sizeof(Atom));
@@ -200,6 +201,23 @@ void Connection::WriteTitle(::Window w, const std::string& utf8) const {
     XMemory<unsigned char> value(text.value);
     XSetWMName(display(), w, &text);
   }
+}
+
+Time Connection::ServerTime(::Window w) const {
+  // Every property change carries the server's time; appending nothing
+  // changes nothing else. Only that one notification is taken from the queue.
+  XChangeProperty(display(), w, m_atoms.vorlaneTime, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+  struct Wanted {
+    ::Window window;
+    Atom atom;
+  } wanted{w, m_atoms.vorlaneTime};
+  auto matches = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    auto* want = reinterpret_cast<Wanted*>(arg);
+    return e->type == PropertyNotify && e->xproperty.window == want->window && e->xproperty.atom == want->atom;
+  };
+  XEvent e;
+  XIfEvent(display(), &e, matches, reinterpret_cast<XPointer>(&wanted));
+  return e.xproperty.time;
 }
 
 }  // namespace win::x11

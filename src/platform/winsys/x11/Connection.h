@@ -24,6 +24,7 @@ struct Atoms {
   Atom netWmWindowOpacity, netSupported, netWmMoveResize, netWorkArea, netCurrentDesktop;
   Atom motifWmHints, vorlaneMessage;
   Atom netActiveWindow, netRestackWindow, netWmStateHidden, netWmUserTime, netSupportingWmCheck;
+  Atom vorlaneTime;  // changed on our own windows to learn the server's time
   Atom cmSelection;  // _NET_WM_CM_Sn of our screen: owned by a running compositing manager
 };
 
@@ -57,6 +58,11 @@ class Connection {
   // A window's title for every reader: _NET_WM_NAME in UTF-8, and WM_NAME
   // (Latin-1 text as STRING, anything else as compound text).
   void WriteTitle(::Window w, const std::string& utf8) const;
+
+  // The server's time now, for a request on the user's behalf that no input
+  // event stamped (a restore asked for by another program). `w` is one of our
+  // windows that selects property changes.
+  Time ServerTime(::Window w) const;
 
  private:
   explicit Connection(DisplayPtr display);

@@ -344,7 +344,9 @@ void TopLevel::AskToActivate(const WantedState& want) {
   e.xclient.message_type = m_conn.atoms().netActiveWindow;
   e.xclient.format = 32;
   e.xclient.data.l[0] = 2;  // a request on the user's behalf (the user asked to restore)
-  e.xclient.data.l[1] = long(want.userTime);
+  // A restore asked for by another program comes without an input event of
+  // ours: the time of the request stands for it, where 0 would say "no idea".
+  e.xclient.data.l[1] = long(want.userTime ? want.userTime : m_conn.ServerTime(xid()));
   e.xclient.data.l[2] = None;
   XSendEvent(m_conn.display(), m_conn.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
