@@ -141,8 +141,7 @@ void CheckPlugin(Problems& out, std::u16string_view programFolder) {
 }
 
 std::u16string FolderArgument(const char* text) {
-  std::string folder = text;
-  if (folder.empty()) folder = ".";
+  std::string folder = *text ? text : ".";
   if (folder.back() != '/') folder += '/';
   return win::FromUtf8(folder);
 }
