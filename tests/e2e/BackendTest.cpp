@@ -429,6 +429,43 @@ TEST_F(BackendTest, TheServersTimeIsReadWithoutTakingOtherEventsFromTheQueue) {
   XDestroyWindow(d, w);
 }
 
+TEST_F(BackendTest, AnIconicStateTheWindowManagerHasNotYetAnsweredIsNoNewMinimize) {
+  // The test plays a window manager that answers late: it iconifies the
+  // window, and after the program restored it, it still shows the window
+  // iconic for a while, as a busy window manager does.
+  Display* wm = XOpenDisplay(m_xvfb->name().c_str());
+  ASSERT_NE(wm, nullptr);
+  ::Window root = DefaultRootWindow(wm);
+  Atom supported[] = {XInternAtom(wm, "_NET_WM_STATE", False), XInternAtom(wm, "_NET_ACTIVE_WINDOW", False)};
+  XChangeProperty(wm, root, XInternAtom(wm, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(supported), 2);
+  XSync(wm, False);
+  Sync();
+  HWND h = MakeWindow(u"Rec", u"late", RECT{100, 100, 300, 200}, RGB(10, 120, 10));
+  ASSERT_TRUE(ShowAndWait(h));
+  Atom wmState = XInternAtom(wm, "WM_STATE", False);
+  auto setState = [&](long state) {
+    long value[2] = {state, long(None)};
+    XChangeProperty(wm, Xid(h), wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 2);
+    XSync(wm, False);
+  };
+
+  setState(IconicState);
+  ASSERT_TRUE(PumpUntil([&] { return IsIconic(h) != 0; })) << "the window manager's minimize is followed";
+  ShowWindow(h, SW_RESTORE);
+  // The program's own writes on the window arrive meanwhile; the window
+  // manager's state of it is still the old one.
+  PumpFor(300);
+  EXPECT_FALSE(IsIconic(h)) << "the old state was taken for a new minimize";
+  setState(NormalState);
+  PumpFor(100);
+  EXPECT_FALSE(IsIconic(h));
+  // Once the window manager has answered, its minimize counts again.
+  setState(IconicState);
+  EXPECT_TRUE(PumpUntil([&] { return IsIconic(h) != 0; }));
+  XCloseDisplay(wm);
+}
+
 TEST_F(BackendTest, WorkAreaComesFromTheRootPropertyAndChangesAreAnnounced) {
   HWND h = MakeWindow(u"Rec", u"work", RECT{0, 0, 100, 100}, RGB(1, 2, 3));
   RECT work{};

@@ -433,6 +433,31 @@ class DesktopTest : public X11Test, public ::testing::WithParamInterface<Desktop
 
   bool SeesFramebuffer() const { return !m_fbdir.empty(); }
 
+  // The window manager's own process: under dbus-run-session for xfwm4.
+  pid_t WindowManagerPid() const {
+    if (!m_wm) return -1;
+    std::vector<pid_t> candidates{m_wm->pid()};
+    for (pid_t p : Descendants(m_wm->pid())) candidates.push_back(p);
+    for (pid_t p : candidates) {
+      std::ifstream in("/proc/" + std::to_string(p) + "/comm");
+      std::string name;
+      if (std::getline(in, name) && (name == "openbox" || name == "xfwm4")) return p;
+    }
+    return -1;
+  }
+
+  // Runs `request` while the window manager is busy for a moment, as on a
+  // loaded desktop: what the panel asks of it meanwhile waits, and the panel
+  // reads the window manager's old state of its windows until then. (mutter
+  // is not stopped: its Xwayland would wait for it.)
+  void WhileWindowManagerBusy(const std::function<void()>& request) {
+    pid_t wm = WindowManagerPid();
+    if (wm > 0) kill(wm, SIGSTOP);
+    request();
+    usleep(500000);
+    if (wm > 0) kill(wm, SIGCONT);
+  }
+
   std::string m_fbdir, m_runtimeDir, m_sessionBus;
   pid_t m_mutterPid = -1;
   Display* m_dpy = nullptr;
@@ -521,7 +546,7 @@ TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
     Xdo({"windowminimize", Hex(m_panelXid)});
     EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
     afterMutterMinimize();
-    EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0);
+    WhileWindowManagerBusy([&] { EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0); });
     EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
   }
   // The plug-in's windows stay off the taskbar and the pager.
@@ -544,7 +569,7 @@ TEST_P(DesktopTest, MinimizedAndRestoredEveryWayWithItsWindows) {
     ClickAt(kPanelX + kMinimize.x, kPanelY + kMinimize.y);
     EXPECT_TRUE(Eventually(allHidden, 5000)) << Describe(Geometry(m_plugin));
   }
-  EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0);
+  WhileWindowManagerBusy([&] { EXPECT_EQ(RunProgram({VORLANECTL, "restore", "SysMon"}).status, 0); });
   EXPECT_TRUE(Eventually(allBack, 5000)) << Describe(places) << " -> " << Describe(Geometry(m_plugin));
 
   // ... after all that too.

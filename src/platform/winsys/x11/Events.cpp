@@ -212,6 +212,12 @@ void X11Backend::FollowWindowManagerState(HWND hwnd) {
   TopLevel::MapState known = t->mapState();
   if (known == TopLevel::MapState::Withdrawn || t->hiddenInsteadOfIconic()) return;
   bool iconic = ShownIconicByWindowManager(t->xid());
+  if (!iconic) t->NoteRestoreDone();
+  // Still iconic after we asked to restore it: the window manager has not
+  // answered yet (a busy one takes its time), and its old state is no new
+  // minimize. Taken for one, the program would minimize again while the
+  // window manager restores.
+  if (iconic && t->restoreAskedAt() && Now() - t->restoreAskedAt() < kRestoreAnswerMs) return;
   if (iconic == (known == TopLevel::MapState::Iconic)) {
     if (iconic) t->NoteIconifyDone();
     return;

@@ -293,6 +293,7 @@ void TopLevel::SyncMapState(const WantedState& want) {
   m_mapPending = false;
   if (target == m_mapState) return;
   m_iconifyAskedAt = 0;
+  m_restoreAskedAt = 0;
   m_hiddenInsteadOfIconic = false;
   switch (target) {
     case MapState::Mapped:
@@ -333,7 +334,10 @@ void TopLevel::Map(const WantedState& want) {
   XMapWindow(d, xid());
   // Some window managers keep a minimized window mapped: mapping it again
   // changes nothing, asking to activate it restores it.
-  if (wasIconic) AskToActivate(want);
+  if (wasIconic) {
+    m_restoreAskedAt = std::max<DWORD>(1, MonotonicMs());
+    AskToActivate(want);
+  }
 }
 
 void TopLevel::AskToActivate(const WantedState& want) {

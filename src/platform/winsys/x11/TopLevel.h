@@ -81,6 +81,10 @@ class TopLevel {
   void HideInsteadOfIconic();
   bool hiddenInsteadOfIconic() const { return m_hiddenInsteadOfIconic; }
   void NoteIconifyDone() { m_iconifyAskedAt = 0; }
+  // When we asked the window manager to restore the window from iconic (0:
+  // not waiting). Until it has, its state of the window still says iconic.
+  DWORD restoreAskedAt() const { return m_restoreAskedAt; }
+  void NoteRestoreDone() { m_restoreAskedAt = 0; }
 
  private:
   void Create(bool argb);
@@ -113,6 +117,7 @@ class TopLevel {
   MapState m_mapState = MapState::Withdrawn;
   bool m_mapPending = false;
   DWORD m_iconifyAskedAt = 0;
+  DWORD m_restoreAskedAt = 0;
   bool m_hiddenInsteadOfIconic = false;
   RECT m_placed{};
   std::deque<POINT> m_ownMoves;

@@ -112,6 +112,8 @@ class X11Backend final : public Backend {
   bool IconifyAwaited() const;
   // Events a modal box does not let through to other windows.
   static bool IsInput(const XEvent& e);
+  // How long a window manager may take to restore a window we asked it to.
+  static constexpr DWORD kRestoreAnswerMs = 3000;
 
   std::unique_ptr<Connection> m_conn;
   std::map<HWND, std::unique_ptr<TopLevel>> m_windows;
