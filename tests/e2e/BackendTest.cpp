@@ -429,7 +429,7 @@ TEST_F(BackendTest, TheServersTimeIsReadWithoutTakingOtherEventsFromTheQueue) {
   XDestroyWindow(d, w);
 }
 
-TEST_F(BackendTest, AnIconicStateTheWindowManagerHasNotYetAnsweredIsNoNewMinimize) {
+TEST_F(BackendTest, WindowManagerStatesAreTakenAsAnswersToWhatTheProgramAsked) {
   // The test plays a window manager that answers late: it iconifies the
   // window, and after the program restored it, it still shows the window
   // iconic for a while, as a busy window manager does.
@@ -463,6 +463,20 @@ TEST_F(BackendTest, AnIconicStateTheWindowManagerHasNotYetAnsweredIsNoNewMinimiz
   // Once the window manager has answered, its minimize counts again.
   setState(IconicState);
   EXPECT_TRUE(PumpUntil([&] { return IsIconic(h) != 0; }));
+
+  // The program minimizes; the window manager iconifies the window and is
+  // asked to restore it (a taskbar click) before the program has read the
+  // iconic state: the window comes back instead of being hidden as a window
+  // the window manager would not iconify.
+  setState(NormalState);
+  ASSERT_TRUE(PumpUntil([&] { return !IsIconic(h); }));
+  ShowWindow(h, SW_MINIMIZE);
+  Sync();
+  setState(IconicState);
+  setState(NormalState);
+  PumpFor(1200);
+  EXPECT_FALSE(IsIconic(h));
+  EXPECT_TRUE(QueryWindow(Xid(h)).viewable);
   XCloseDisplay(wm);
 }
 

@@ -22,6 +22,9 @@ int VirtualButton(unsigned button) {
   }
 }
 
+// Server times are milliseconds that wrap around after 49 days.
+bool NotBefore(Time t, Time reference) { return std::int32_t(std::uint32_t(t) - std::uint32_t(reference)) >= 0; }
+
 std::uint64_t Join(long low, long high) {
   return std::uint64_t(std::uint32_t(low)) | (std::uint64_t(std::uint32_t(high)) << 32);
 }
@@ -270,9 +273,16 @@ void X11Backend::OnProperty(XEvent& e) {
   const XPropertyEvent& p = e.xproperty;
   const Atoms& at = m_conn->atoms();
   if (p.window != m_conn->root()) {
-    if (p.atom == at.wmState || p.atom == at.netWmState) {
-      if (HWND hwnd = HwndOf(p.window)) FollowWindowManagerState(hwnd);
-    }
+    HWND hwnd = HwndOf(p.window);
+    TopLevel* t = Find(hwnd);
+    if (!t) return;
+    // The window manager wrote WM_STATE after we asked it to iconify the
+    // window: it has answered, even if it restored the window again before
+    // we read the state (a quick taskbar click).
+    if (p.atom == at.wmState && p.state == PropertyNewValue && t->iconifyAskedAt() &&
+        NotBefore(p.time, t->iconifyAskedServerTime()))
+      t->NoteIconifyDone();
+    if (p.atom == at.wmState || p.atom == at.netWmState) FollowWindowManagerState(hwnd);
     return;
   }
   if (p.atom == at.netWorkArea || p.atom == at.netCurrentDesktop)

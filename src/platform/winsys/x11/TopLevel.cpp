@@ -308,6 +308,7 @@ void TopLevel::SyncMapState(const WantedState& want) {
     case MapState::Iconic:
       XIconifyWindow(d, xid(), m_conn.screen());
       m_iconifyAskedAt = std::max<DWORD>(1, MonotonicMs());
+      m_iconifyAskedServerTime = m_conn.ServerTime(xid());
       break;
     case MapState::Withdrawn: XWithdrawWindow(d, xid(), m_conn.screen()); break;
   }

@@ -81,6 +81,9 @@ class TopLevel {
   void HideInsteadOfIconic();
   bool hiddenInsteadOfIconic() const { return m_hiddenInsteadOfIconic; }
   void NoteIconifyDone() { m_iconifyAskedAt = 0; }
+  // The server's time just after we asked: a WM_STATE written later is the
+  // window manager's answer.
+  Time iconifyAskedServerTime() const { return m_iconifyAskedServerTime; }
   // When we asked the window manager to restore the window from iconic (0:
   // not waiting). Until it has, its state of the window still says iconic.
   DWORD restoreAskedAt() const { return m_restoreAskedAt; }
@@ -117,6 +120,7 @@ class TopLevel {
   MapState m_mapState = MapState::Withdrawn;
   bool m_mapPending = false;
   DWORD m_iconifyAskedAt = 0;
+  Time m_iconifyAskedServerTime = 0;
   DWORD m_restoreAskedAt = 0;
   bool m_hiddenInsteadOfIconic = false;
   RECT m_placed{};
