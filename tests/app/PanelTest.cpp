@@ -46,6 +46,9 @@ class PanelTest : public ::testing::Test {
     static int run = 0;
     m_appId = 0x700 + ++run;  // one application id per test, as the controller lives for the process
     m_dir = fs::path(testing::TempDir()) / ("panel_" + std::to_string(::getpid()) + "_" + std::to_string(run));
+    // A run of an earlier process with the same id that did not get to clean
+    // up (killed, or crashed) may have left the folder behind.
+    fs::remove_all(m_dir);
     fs::create_directories(m_dir / "Rec");
     Write(m_dir / "AppSetup.ini", "[Setup]\nName=Rec\nAppID=" + std::to_string(m_appId) + "\nMainDll=Recorder.dll\n");
     Write(m_dir / "Rec/AppSetup.ini",
