@@ -477,6 +477,54 @@ TEST_F(BackendTest, WindowManagerStatesAreTakenAsAnswersToWhatTheProgramAsked) {
   PumpFor(1200);
   EXPECT_FALSE(IsIconic(h));
   EXPECT_TRUE(QueryWindow(Xid(h)).viewable);
+
+  // The other way round: the program restores, and the window manager
+  // restores the window and minimizes it again before the program has read
+  // its answer. The minimize is the window manager's own, not its old state.
+  setState(IconicState);
+  ASSERT_TRUE(PumpUntil([&] { return IsIconic(h) != 0; }));
+  ShowWindow(h, SW_RESTORE);
+  Sync();
+  setState(NormalState);
+  setState(IconicState);
+  EXPECT_TRUE(PumpUntil([&] { return IsIconic(h) != 0; }, 1500));
+  XCloseDisplay(wm);
+}
+
+TEST_F(BackendTest, StatesTheWindowManagerDroppedBeforeShowingAWindowAreAskedForAgain) {
+  // The test plays a window manager that takes map requests; a late
+  // handling of the window's earlier withdrawal drops _NET_WM_STATE before
+  // the window shows again.
+  Display* wm = XOpenDisplay(m_xvfb->name().c_str());
+  ASSERT_NE(wm, nullptr);
+  ::Window root = DefaultRootWindow(wm);
+  Atom netWmState = XInternAtom(wm, "_NET_WM_STATE", False);
+  Atom skipTaskbar = XInternAtom(wm, "_NET_WM_STATE_SKIP_TASKBAR", False);
+  Atom skipPager = XInternAtom(wm, "_NET_WM_STATE_SKIP_PAGER", False);
+  XChangeProperty(wm, root, XInternAtom(wm, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&netWmState), 1);
+  XSelectInput(wm, root, SubstructureRedirectMask);
+  XSync(wm, False);
+  Sync();
+  HWND tool = MakeWindow(u"TTool", u"tool", RECT{100, 100, 300, 200}, RGB(10, 120, 10), WS_EX_TOOLWINDOW);
+  ShowWindow(tool, SW_SHOW);
+  bool asked = false, mapped = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    while (XPending(wm) > 0) {
+      XEvent e;
+      XNextEvent(wm, &e);
+      if (e.type == MapRequest && e.xmaprequest.window == Xid(tool)) {
+        XChangeProperty(wm, Xid(tool), netWmState, XA_ATOM, 32, PropModeReplace, nullptr, 0);
+        XMapWindow(wm, Xid(tool));
+        XSync(wm, False);
+        mapped = true;
+      }
+      if (e.type == ClientMessage && e.xclient.message_type == netWmState && mapped)
+        asked = e.xclient.data.l[0] == 1 && Atom(e.xclient.data.l[1]) == skipTaskbar &&
+                Atom(e.xclient.data.l[2]) == skipPager;
+    }
+    return asked;
+  })) << (mapped ? "the dropped states were not asked for" : "no map request");
   XCloseDisplay(wm);
 }
 

@@ -178,8 +178,10 @@ void X11Backend::OnConfigure(XEvent& e) {
 
 void X11Backend::OnMap(XEvent& e) {
   HWND hwnd = HwndOf(e.xmap.window);
-  if (!Find(hwnd)) return;
+  TopLevel* t = Find(hwnd);
+  if (!t) return;
   FollowWindowManagerState(hwnd);
+  if (m_wmStates) t->RequestMissingNetWmState(Wanted(hwnd));
   // The window manager has taken the window over now: the stacking asked for
   // before may not have reached it.
   if (m_wmStates) RestackGroup();
@@ -276,12 +278,13 @@ void X11Backend::OnProperty(XEvent& e) {
     HWND hwnd = HwndOf(p.window);
     TopLevel* t = Find(hwnd);
     if (!t) return;
-    // The window manager wrote WM_STATE after we asked it to iconify the
-    // window: it has answered, even if it restored the window again before
-    // we read the state (a quick taskbar click).
-    if (p.atom == at.wmState && p.state == PropertyNewValue && t->iconifyAskedAt() &&
-        NotBefore(p.time, t->iconifyAskedServerTime()))
-      t->NoteIconifyDone();
+    // The window manager wrote WM_STATE after we asked it to iconify or
+    // restore the window: it has answered, even if the user changed the
+    // state again before we read it (a quick taskbar click).
+    if (p.atom == at.wmState && p.state == PropertyNewValue) {
+      if (t->iconifyAskedAt() && NotBefore(p.time, t->iconifyAskedServerTime())) t->NoteIconifyDone();
+      if (t->restoreAskedAt() && NotBefore(p.time, t->restoreAskedServerTime())) t->NoteRestoreDone();
+    }
     if (p.atom == at.wmState || p.atom == at.netWmState) FollowWindowManagerState(hwnd);
     return;
   }

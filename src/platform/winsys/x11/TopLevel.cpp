@@ -245,27 +245,40 @@ void TopLevel::WriteNetWmState(const WantedState& want) {
 }
 
 void TopLevel::SetNetWmState(const WantedState& want) {
-  Display* d = m_conn.display();
   const Atoms& at = m_conn.atoms();
   bool tool = want.exStyle & WS_EX_TOOLWINDOW, topmost = want.exStyle & WS_EX_TOPMOST;
   // The property is what a window manager reads when the window is mapped.
   WriteNetWmState(want);
   if (m_mapState == MapState::Withdrawn) return;
   // A mapped window asks the window manager instead.
-  auto request = [&](bool on, Atom a, Atom b) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xid();
-    e.xclient.message_type = at.netWmState;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = on ? 1 : 0;
-    e.xclient.data.l[1] = long(a);
-    e.xclient.data.l[2] = long(b);
-    e.xclient.data.l[3] = 1;
-    XSendEvent(d, m_conn.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  };
-  request(tool, at.netWmStateSkipTaskbar, at.netWmStateSkipPager);
-  request(topmost, at.netWmStateAbove, None);
+  RequestNetWmState(tool, at.netWmStateSkipTaskbar, at.netWmStateSkipPager);
+  RequestNetWmState(topmost, at.netWmStateAbove, None);
+}
+
+void TopLevel::RequestNetWmState(bool on, Atom first, Atom second) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid();
+  e.xclient.message_type = m_conn.atoms().netWmState;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = on ? 1 : 0;
+  e.xclient.data.l[1] = long(first);
+  e.xclient.data.l[2] = long(second);
+  e.xclient.data.l[3] = 1;
+  XSendEvent(m_conn.display(), m_conn.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void TopLevel::RequestMissingNetWmState(const WantedState& want) {
+  if (m_mapState != MapState::Mapped) return;
+  // A busy window manager may handle the withdrawal of the window's last
+  // showing after the property was written for this one, and drop it: what
+  // is missing once the window shows is asked for.
+  const Atoms& at = m_conn.atoms();
+  std::vector<long> have = m_conn.ReadCardinals(xid(), at.netWmState, XA_ATOM);
+  auto has = [&](Atom a) { return std::find(have.begin(), have.end(), long(a)) != have.end(); };
+  if ((want.exStyle & WS_EX_TOOLWINDOW) && !(has(at.netWmStateSkipTaskbar) && has(at.netWmStateSkipPager)))
+    RequestNetWmState(true, at.netWmStateSkipTaskbar, at.netWmStateSkipPager);
+  if ((want.exStyle & WS_EX_TOPMOST) && !has(at.netWmStateAbove)) RequestNetWmState(true, at.netWmStateAbove, None);
 }
 
 void TopLevel::SyncGeometry(const RECT& r) {
@@ -306,9 +319,9 @@ void TopLevel::SyncMapState(const WantedState& want) {
       Map(want);
       break;
     case MapState::Iconic:
+      m_iconifyAskedServerTime = m_conn.ServerTime(xid());
       XIconifyWindow(d, xid(), m_conn.screen());
       m_iconifyAskedAt = std::max<DWORD>(1, MonotonicMs());
-      m_iconifyAskedServerTime = m_conn.ServerTime(xid());
       break;
     case MapState::Withdrawn: XWithdrawWindow(d, xid(), m_conn.screen()); break;
   }
@@ -319,6 +332,9 @@ void TopLevel::Map(const WantedState& want) {
   Display* d = m_conn.display();
   const Atoms& at = m_conn.atoms();
   bool wasIconic = m_mapState == MapState::Iconic;
+  // Taken before asking: whatever the window manager writes in answer comes
+  // later.
+  if (wasIconic) m_restoreAskedServerTime = m_conn.ServerTime(xid());
   // Where the window goes is ours to say, not the window manager's; and a
   // window manager drops _NET_WM_STATE when a window is withdrawn.
   WriteNormalHints(want.view.rect);
@@ -337,11 +353,11 @@ void TopLevel::Map(const WantedState& want) {
   // changes nothing, asking to activate it restores it.
   if (wasIconic) {
     m_restoreAskedAt = std::max<DWORD>(1, MonotonicMs());
-    AskToActivate(want);
+    AskToActivate(want, m_restoreAskedServerTime);
   }
 }
 
-void TopLevel::AskToActivate(const WantedState& want) {
+void TopLevel::AskToActivate(const WantedState& want, Time now) {
   if (!want.wmActivates) return;
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -351,7 +367,7 @@ void TopLevel::AskToActivate(const WantedState& want) {
   e.xclient.data.l[0] = 2;  // a request on the user's behalf (the user asked to restore)
   // A restore asked for by another program comes without an input event of
   // ours: the time of the request stands for it, where 0 would say "no idea".
-  e.xclient.data.l[1] = long(want.userTime ? want.userTime : m_conn.ServerTime(xid()));
+  e.xclient.data.l[1] = long(want.userTime ? want.userTime : now);
   e.xclient.data.l[2] = None;
   XSendEvent(m_conn.display(), m_conn.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }

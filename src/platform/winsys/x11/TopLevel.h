@@ -70,6 +70,9 @@ class TopLevel {
   // ... or gave it this size; the next Sync puts the wanted size back.
   void NotePlatformSize(int width, int height);
   void NoteMapState(MapState s) { m_mapState = s; }
+  // Once the window manager shows the window: the states it dropped are
+  // asked for again.
+  void RequestMissingNetWmState(const WantedState& want);
   // A first map held back until the window's start-up placement is done.
   bool mapPending() const { return m_mapPending; }
   // When we asked the window manager to iconify the window, in milliseconds
@@ -81,12 +84,13 @@ class TopLevel {
   void HideInsteadOfIconic();
   bool hiddenInsteadOfIconic() const { return m_hiddenInsteadOfIconic; }
   void NoteIconifyDone() { m_iconifyAskedAt = 0; }
-  // The server's time just after we asked: a WM_STATE written later is the
+  // The server's time just before we asked: a WM_STATE written later is the
   // window manager's answer.
   Time iconifyAskedServerTime() const { return m_iconifyAskedServerTime; }
   // When we asked the window manager to restore the window from iconic (0:
   // not waiting). Until it has, its state of the window still says iconic.
   DWORD restoreAskedAt() const { return m_restoreAskedAt; }
+  Time restoreAskedServerTime() const { return m_restoreAskedServerTime; }
   void NoteRestoreDone() { m_restoreAskedAt = 0; }
 
  private:
@@ -99,12 +103,14 @@ class TopLevel {
   // `drawn`: rectangles whose pixels are new; `allNew`: every pixel is.
   void SyncShape(const TopLevelView& view, const std::vector<RECT>* drawn, bool allNew);
   void SetNetWmState(const WantedState& want);
+  void RequestNetWmState(bool on, Atom first, Atom second);
   void WriteNetWmState(const WantedState& want);
   void WriteMotifHints(const WantedState& want);
   // Where the window goes and that its size is fixed: min = max = size.
   void WriteNormalHints(const RECT& r);
   void Map(const WantedState& want);
-  void AskToActivate(const WantedState& want);
+  // `now`: the server's time, for a request no input of ours led to.
+  void AskToActivate(const WantedState& want, Time now);
   void ApplyShape(HRGN shape);
   // The input shape: the bounding shape, or nothing for click-through windows.
   void ApplyInputShape();
@@ -122,6 +128,7 @@ class TopLevel {
   DWORD m_iconifyAskedAt = 0;
   Time m_iconifyAskedServerTime = 0;
   DWORD m_restoreAskedAt = 0;
+  Time m_restoreAskedServerTime = 0;
   bool m_hiddenInsteadOfIconic = false;
   RECT m_placed{};
   std::deque<POINT> m_ownMoves;
