@@ -528,6 +528,54 @@ TEST_F(BackendTest, StatesTheWindowManagerDroppedBeforeShowingAWindowAreAskedFor
   XCloseDisplay(wm);
 }
 
+TEST_F(BackendTest, AWindowManagerFramingAWindowDoesNotMoveIt) {
+  // The test plays a reparenting window manager that makes the frame at the
+  // screen's corner and moves it to the window's place only afterwards.
+  Display* wm = XOpenDisplay(m_xvfb->name().c_str());
+  ASSERT_NE(wm, nullptr);
+  ::Window root = DefaultRootWindow(wm);
+  XSelectInput(wm, root, SubstructureRedirectMask);
+  XSync(wm, False);
+  HWND h = MakeWindow(u"Rec", u"framed", RECT{300, 200, 500, 300}, RGB(10, 120, 10));
+  ShowWindow(h, SW_SHOW);
+  ::Window frame = None;
+  ASSERT_TRUE(PumpUntil([&] {
+    while (XPending(wm) > 0) {
+      XEvent e;
+      XNextEvent(wm, &e);
+      if (e.type != MapRequest || e.xmaprequest.window != Xid(h)) continue;
+      frame = XCreateSimpleWindow(wm, root, 0, 0, 200, 100, 0, 0, 0);
+      XReparentWindow(wm, Xid(h), frame, 1, 1);
+      XMoveResizeWindow(wm, Xid(h), 0, 0, 200, 100);
+      XMapWindow(wm, Xid(h));
+      XMapWindow(wm, frame);
+      XSync(wm, False);
+    }
+    return frame != None;
+  }));
+  // The program reads the window's real events while the frame is still at
+  // the corner.
+  s_log.clear();
+  PumpFor(300);
+  XMoveWindow(wm, frame, 300, 200);
+  XEvent placed{};
+  placed.xconfigure.type = ConfigureNotify;
+  placed.xconfigure.send_event = True;
+  placed.xconfigure.event = placed.xconfigure.window = Xid(h);
+  placed.xconfigure.x = 300;
+  placed.xconfigure.y = 200;
+  placed.xconfigure.width = 200;
+  placed.xconfigure.height = 100;
+  XSendEvent(wm, Xid(h), False, StructureNotifyMask, &placed);
+  XSync(wm, False);
+  PumpFor(300);
+  RECT r{};
+  GetWindowRect(h, &r);
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top}), (std::vector<LONG>{300, 200}));
+  EXPECT_FALSE(Saw(h, WM_MOVE)) << "the frame's making was taken for moves";
+  XCloseDisplay(wm);
+}
+
 TEST_F(BackendTest, WorkAreaComesFromTheRootPropertyAndChangesAreAnnounced) {
   HWND h = MakeWindow(u"Rec", u"work", RECT{0, 0, 100, 100}, RGB(1, 2, 3));
   RECT work{};

@@ -69,6 +69,7 @@ void X11Backend::Dispatch(XEvent& e) {
     t[PropertyNotify] = &X11Backend::OnProperty;
     t[MappingNotify] = &X11Backend::OnMapping;
     t[FocusIn] = &X11Backend::OnFocusIn;
+    t[ReparentNotify] = &X11Backend::OnReparent;
     return t;
   }();
   if (m_conn->hasRandr() && e.type == m_conn->randrEventBase() + RRScreenChangeNotify) {
@@ -153,14 +154,6 @@ void X11Backend::OnConfigure(XEvent& e) {
   TopLevel* t = Find(hwnd);
   if (!t) return;
   POINT pos{c.x, c.y};
-  if (!c.send_event) {
-    // A real event is relative to the parent, which may be a window
-    // manager's frame; synthetic ones carry root coordinates.
-    ::Window child = None;
-    int x = 0, y = 0;
-    XTranslateCoordinates(m_conn->display(), c.window, m_conn->root(), 0, 0, &x, &y, &child);
-    pos = POINT{x, y};
-  }
   RECT placed = t->placed();
   if (c.width != placed.Width() || c.height != placed.Height()) {
     // Our windows have the sizes the window system gives them: a size the
@@ -168,6 +161,11 @@ void X11Backend::OnConfigure(XEvent& e) {
     t->NotePlatformSize(c.width, c.height);
     SyncWindow(hwnd);
   }
+  // A real event is relative to the parent. In a window manager's frame that
+  // says nothing of where the window is on the screen (the frame is being
+  // made or placed); the window manager says so with a synthetic event in
+  // root coordinates whenever it moves the window.
+  if (!c.send_event && t->framed()) return;
   if (t->TakeOwnConfigure(pos)) return;
   RECT now{};
   GetWindowRect(hwnd, &now);
@@ -295,5 +293,9 @@ void X11Backend::OnProperty(XEvent& e) {
 }
 
 void X11Backend::OnMapping(XEvent& e) { XRefreshKeyboardMapping(&e.xmapping); }
+
+void X11Backend::OnReparent(XEvent& e) {
+  if (TopLevel* t = Find(HwndOf(e.xreparent.window))) t->NoteParent(e.xreparent.parent == m_conn->root());
+}
 
 }  // namespace win::x11

@@ -105,6 +105,7 @@ void TopLevel::Create(bool argb) {
   m_hintedSize.reset();
   m_windowType.reset();
   m_mapPending = false;
+  m_framed = false;
   m_opacity.reset();
   m_shaped = false;
   m_clickThrough = false;

@@ -70,6 +70,10 @@ class TopLevel {
   // ... or gave it this size; the next Sync puts the wanted size back.
   void NotePlatformSize(int width, int height);
   void NoteMapState(MapState s) { m_mapState = s; }
+  // Whether a window manager keeps the window in a frame of its own: then
+  // only the window manager's own configure events say where it is.
+  bool framed() const { return m_framed; }
+  void NoteParent(bool root) { m_framed = !root; }
   // Once the window manager shows the window: the states it dropped are
   // asked for again.
   void RequestMissingNetWmState(const WantedState& want);
@@ -130,6 +134,7 @@ class TopLevel {
   DWORD m_restoreAskedAt = 0;
   Time m_restoreAskedServerTime = 0;
   bool m_hiddenInsteadOfIconic = false;
+  bool m_framed = false;
   RECT m_placed{};
   std::deque<POINT> m_ownMoves;
 

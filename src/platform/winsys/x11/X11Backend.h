@@ -81,6 +81,7 @@ class X11Backend final : public Backend {
   void OnClientMessage(XEvent& e);
   void OnProperty(XEvent& e);
   void OnMapping(XEvent& e);
+  void OnReparent(XEvent& e);
   void OnFocusIn(XEvent& e);
   // The window manager showed our window minimized, or shown again (by a
   // map, an unmap or its WM_STATE and _NET_WM_STATE properties).
