@@ -59,7 +59,8 @@ class Connection {
   // (Latin-1 text as STRING, anything else as compound text).
   void WriteTitle(::Window w, const std::string& utf8) const;
 
-  // The server's time now, for a request on the user's behalf that no input
+  // The server's time now: what the window manager writes after it answers a
+  // request, and the stamp of a request on the user's behalf that no input
   // event stamped (a restore asked for by another program). `w` is one of our
   // windows that selects property changes.
   Time ServerTime(::Window w) const;
