@@ -78,7 +78,14 @@ std::string Value(const std::u16string& path, std::string_view key) {
   return U8(buffer);
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  out += s;
+  out += '"';
+  return out;
+}
 
 // Sections and keys of one descriptor. `keys` are the keys the panel reads in
 // [Setup]; `required` those whose absence keeps the application from loading;
