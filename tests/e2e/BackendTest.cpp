@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace e2e {
 namespace {
@@ -27,6 +28,32 @@ std::string Hex(unsigned long v) {
 }
 
 class BackendTest : public X11Test {};
+
+// A window manager played by the test on a connection of its own: it says
+// which hints it takes and, when `redirect`, gets the map requests.
+struct PlayedWindowManager {
+  PlayedWindowManager(const std::string& display, const std::vector<const char*>& supported, bool redirect)
+      : dpy(XOpenDisplay(display.c_str())) {
+    if (!dpy) return;
+    root = DefaultRootWindow(dpy);
+    std::vector<Atom> atoms;
+    for (const char* name : supported) atoms.push_back(XInternAtom(dpy, name, False));
+    if (!atoms.empty())
+      XChangeProperty(dpy, root, XInternAtom(dpy, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(atoms.data()), int(atoms.size()));
+    if (redirect) XSelectInput(dpy, root, SubstructureRedirectMask);
+    XSync(dpy, False);
+  }
+  ~PlayedWindowManager() {
+    if (dpy) XCloseDisplay(dpy);
+  }
+  PlayedWindowManager(const PlayedWindowManager&) = delete;
+  PlayedWindowManager& operator=(const PlayedWindowManager&) = delete;
+  Atom Intern(const char* name) const { return XInternAtom(dpy, name, False); }
+
+  Display* dpy;
+  ::Window root = None;
+};
 
 TEST_F(BackendTest, WindowsCarryTheirClassCaptionAndHints) {
   HWND main = MakeWindow(u"TMainForm", u"Vorlane Demo", RECT{100, 100, 500, 300}, RGB(200, 30, 30));
@@ -433,13 +460,9 @@ TEST_F(BackendTest, WindowManagerStatesAreTakenAsAnswersToWhatTheProgramAsked) {
   // The test plays a window manager that answers late: it iconifies the
   // window, and after the program restored it, it still shows the window
   // iconic for a while, as a busy window manager does.
-  Display* wm = XOpenDisplay(m_xvfb->name().c_str());
-  ASSERT_NE(wm, nullptr);
-  ::Window root = DefaultRootWindow(wm);
-  Atom supported[] = {XInternAtom(wm, "_NET_WM_STATE", False), XInternAtom(wm, "_NET_ACTIVE_WINDOW", False)};
-  XChangeProperty(wm, root, XInternAtom(wm, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(supported), 2);
-  XSync(wm, False);
+  PlayedWindowManager played(m_xvfb->name(), {"_NET_WM_STATE", "_NET_ACTIVE_WINDOW"}, false);
+  ASSERT_NE(played.dpy, nullptr);
+  Display* wm = played.dpy;
   Sync();
   HWND h = MakeWindow(u"Rec", u"late", RECT{100, 100, 300, 200}, RGB(10, 120, 10));
   ASSERT_TRUE(ShowAndWait(h));
@@ -488,27 +511,22 @@ TEST_F(BackendTest, WindowManagerStatesAreTakenAsAnswersToWhatTheProgramAsked) {
   setState(NormalState);
   setState(IconicState);
   EXPECT_TRUE(PumpUntil([&] { return IsIconic(h) != 0; }, 1500));
-  XCloseDisplay(wm);
 }
 
 TEST_F(BackendTest, StatesTheWindowManagerDroppedBeforeShowingAWindowAreAskedForAgain) {
   // The test plays a window manager that takes map requests; a late
   // handling of the window's earlier withdrawal drops _NET_WM_STATE before
   // the window shows again.
-  Display* wm = XOpenDisplay(m_xvfb->name().c_str());
-  ASSERT_NE(wm, nullptr);
-  ::Window root = DefaultRootWindow(wm);
-  Atom netWmState = XInternAtom(wm, "_NET_WM_STATE", False);
-  Atom skipTaskbar = XInternAtom(wm, "_NET_WM_STATE_SKIP_TASKBAR", False);
-  Atom skipPager = XInternAtom(wm, "_NET_WM_STATE_SKIP_PAGER", False);
-  XChangeProperty(wm, root, XInternAtom(wm, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&netWmState), 1);
-  XSelectInput(wm, root, SubstructureRedirectMask);
-  XSync(wm, False);
+  PlayedWindowManager played(m_xvfb->name(), {"_NET_WM_STATE"}, true);
+  ASSERT_NE(played.dpy, nullptr);
+  Display* wm = played.dpy;
+  const Atom netWmState = played.Intern("_NET_WM_STATE");
+  const std::set<Atom> wanted{played.Intern("_NET_WM_STATE_SKIP_TASKBAR"), played.Intern("_NET_WM_STATE_SKIP_PAGER")};
   Sync();
   HWND tool = MakeWindow(u"TTool", u"tool", RECT{100, 100, 300, 200}, RGB(10, 120, 10), WS_EX_TOOLWINDOW);
   ShowWindow(tool, SW_SHOW);
-  bool asked = false, mapped = false;
+  bool mapped = false;
+  std::set<Atom> asked;
   ASSERT_TRUE(PumpUntil([&] {
     while (XPending(wm) > 0) {
       XEvent e;
@@ -519,23 +537,21 @@ TEST_F(BackendTest, StatesTheWindowManagerDroppedBeforeShowingAWindowAreAskedFor
         XSync(wm, False);
         mapped = true;
       }
-      if (e.type == ClientMessage && e.xclient.message_type == netWmState && mapped)
-        asked = e.xclient.data.l[0] == 1 && Atom(e.xclient.data.l[1]) == skipTaskbar &&
-                Atom(e.xclient.data.l[2]) == skipPager;
+      if (e.type == ClientMessage && e.xclient.message_type == netWmState && mapped && e.xclient.data.l[0] == 1) {
+        asked.insert(Atom(e.xclient.data.l[1]));
+        if (e.xclient.data.l[2]) asked.insert(Atom(e.xclient.data.l[2]));
+      }
     }
-    return asked;
+    return asked == wanted;
   })) << (mapped ? "the dropped states were not asked for" : "no map request");
-  XCloseDisplay(wm);
 }
 
 TEST_F(BackendTest, AWindowManagerFramingAWindowDoesNotMoveIt) {
   // The test plays a reparenting window manager that makes the frame at the
   // screen's corner and moves it to the window's place only afterwards.
-  Display* wm = XOpenDisplay(m_xvfb->name().c_str());
-  ASSERT_NE(wm, nullptr);
-  ::Window root = DefaultRootWindow(wm);
-  XSelectInput(wm, root, SubstructureRedirectMask);
-  XSync(wm, False);
+  PlayedWindowManager played(m_xvfb->name(), {}, true);
+  ASSERT_NE(played.dpy, nullptr);
+  Display* wm = played.dpy;
   HWND h = MakeWindow(u"Rec", u"framed", RECT{300, 200, 500, 300}, RGB(10, 120, 10));
   ShowWindow(h, SW_SHOW);
   ::Window frame = None;
@@ -544,7 +560,7 @@ TEST_F(BackendTest, AWindowManagerFramingAWindowDoesNotMoveIt) {
       XEvent e;
       XNextEvent(wm, &e);
       if (e.type != MapRequest || e.xmaprequest.window != Xid(h)) continue;
-      frame = XCreateSimpleWindow(wm, root, 0, 0, 200, 100, 0, 0, 0);
+      frame = XCreateSimpleWindow(wm, played.root, 0, 0, 200, 100, 0, 0, 0);
       XReparentWindow(wm, Xid(h), frame, 1, 1);
       XMoveResizeWindow(wm, Xid(h), 0, 0, 200, 100);
       XMapWindow(wm, Xid(h));
@@ -573,7 +589,6 @@ TEST_F(BackendTest, AWindowManagerFramingAWindowDoesNotMoveIt) {
   GetWindowRect(h, &r);
   EXPECT_EQ((std::vector<LONG>{r.left, r.top}), (std::vector<LONG>{300, 200}));
   EXPECT_FALSE(Saw(h, WM_MOVE)) << "the frame's making was taken for moves";
-  XCloseDisplay(wm);
 }
 
 TEST_F(BackendTest, WorkAreaComesFromTheRootPropertyAndChangesAreAnnounced) {

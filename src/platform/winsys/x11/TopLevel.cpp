@@ -232,16 +232,20 @@ void TopLevel::WriteNormalHints(const RECT& r) {
   m_hintedSize = SIZE{r.Width(), r.Height()};
 }
 
-void TopLevel::WriteNetWmState(const WantedState& want) {
+std::vector<Atom> TopLevel::WantedNetWmStates(const WantedState& want) const {
   const Atoms& at = m_conn.atoms();
-  bool tool = want.exStyle & WS_EX_TOOLWINDOW, topmost = want.exStyle & WS_EX_TOPMOST;
   std::vector<Atom> states;
-  if (tool) {
+  if (want.exStyle & WS_EX_TOOLWINDOW) {
     states.push_back(at.netWmStateSkipTaskbar);
     states.push_back(at.netWmStateSkipPager);
   }
-  if (topmost) states.push_back(at.netWmStateAbove);
-  XChangeProperty(m_conn.display(), xid(), at.netWmState, XA_ATOM, 32, PropModeReplace,
+  if (want.exStyle & WS_EX_TOPMOST) states.push_back(at.netWmStateAbove);
+  return states;
+}
+
+void TopLevel::WriteNetWmState(const WantedState& want) {
+  std::vector<Atom> states = WantedNetWmStates(want);
+  XChangeProperty(m_conn.display(), xid(), m_conn.atoms().netWmState, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
 }
 
@@ -274,12 +278,9 @@ void TopLevel::RequestMissingNetWmState(const WantedState& want) {
   // A busy window manager may handle the withdrawal of the window's last
   // showing after the property was written for this one, and drop it: what
   // is missing once the window shows is asked for.
-  const Atoms& at = m_conn.atoms();
-  std::vector<long> have = m_conn.ReadCardinals(xid(), at.netWmState, XA_ATOM);
-  auto has = [&](Atom a) { return std::find(have.begin(), have.end(), long(a)) != have.end(); };
-  if ((want.exStyle & WS_EX_TOOLWINDOW) && !(has(at.netWmStateSkipTaskbar) && has(at.netWmStateSkipPager)))
-    RequestNetWmState(true, at.netWmStateSkipTaskbar, at.netWmStateSkipPager);
-  if ((want.exStyle & WS_EX_TOPMOST) && !has(at.netWmStateAbove)) RequestNetWmState(true, at.netWmStateAbove, None);
+  std::vector<long> have = m_conn.ReadCardinals(xid(), m_conn.atoms().netWmState, XA_ATOM);
+  for (Atom a : WantedNetWmStates(want))
+    if (std::find(have.begin(), have.end(), long(a)) == have.end()) RequestNetWmState(true, a, None);
 }
 
 void TopLevel::SyncGeometry(const RECT& r) {

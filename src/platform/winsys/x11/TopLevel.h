@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace win::x11 {
 
@@ -108,6 +109,8 @@ class TopLevel {
   void SyncShape(const TopLevelView& view, const std::vector<RECT>* drawn, bool allNew);
   void SetNetWmState(const WantedState& want);
   void RequestNetWmState(bool on, Atom first, Atom second);
+  // The _NET_WM_STATE atoms the window's styles ask for.
+  std::vector<Atom> WantedNetWmStates(const WantedState& want) const;
   void WriteNetWmState(const WantedState& want);
   void WriteMotifHints(const WantedState& want);
   // Where the window goes and that its size is fixed: min = max = size.
